@@ -1,0 +1,24 @@
+// The engine's log call: one line per call, printf-style, written to standard
+// error and, when set, appended to a log file. Tests can capture lines with a
+// sink.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace eng {
+
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Also append every line to this file (empty path: stop). Returns false when
+// the file cannot be opened.
+bool setLogFile(const std::string& path);
+
+// Receives every line (without the newline) in addition to the outputs above.
+// Pass an empty function to remove it.
+void setLogSink(std::function<void(const std::string&)> sink);
+
+// Silences standard error (the file and the sink still get every line).
+void setLogToStderr(bool enabled);
+
+}  // namespace eng

@@ -1,0 +1,27 @@
+#include "engine/core/scheduler.h"
+
+#include <algorithm>
+
+namespace eng {
+
+void Scheduler::everyFrame(const std::string& key, std::function<void(float)> fn) {
+  for (Entry& e : entries_)
+    if (e.key == key) { e.fn = std::move(fn); return; }
+  entries_.push_back({key, std::move(fn)});
+}
+
+void Scheduler::unschedule(const std::string& key) {
+  std::erase_if(entries_, [&](const Entry& e) { return e.key == key; });
+}
+
+bool Scheduler::scheduled(const std::string& key) const {
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.key == key; });
+}
+
+void Scheduler::step(float dt) {
+  // Copy: a callback may schedule or unschedule.
+  const std::vector<Entry> snapshot = entries_;
+  for (const Entry& e : snapshot) e.fn(dt);
+}
+
+}  // namespace eng

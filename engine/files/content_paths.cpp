@@ -1,0 +1,61 @@
+#include "engine/files/content_paths.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace eng {
+namespace fs = std::filesystem;
+
+namespace {
+std::string withSlash(std::string dir) {
+  if (dir.empty()) dir = ".";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+bool isFile(const std::string& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+}  // namespace
+
+ContentPaths& ContentPaths::instance() {
+  static ContentPaths paths;
+  return paths;
+}
+
+void ContentPaths::setRoot(const std::string& dir) { root_ = withSlash(dir); }
+
+void ContentPaths::addSearchPath(const std::string& path) {
+  searchPaths_.push_back(withSlash(path));
+}
+
+std::string ContentPaths::resolve(const std::string& name) const {
+  if (name.empty()) return {};
+  if (name.front() == '/') return isFile(name) ? name : std::string{};
+  if (std::string p = root_ + name; isFile(p)) return p;
+  for (const std::string& sp : searchPaths_) {
+    std::string p = (sp.front() == '/' ? sp : root_ + sp) + name;
+    if (isFile(p)) return p;
+  }
+  return {};
+}
+
+bool ContentPaths::readFile(const std::string& name, std::string& out) const {
+  const std::string path = resolve(name);
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+void ContentPaths::setWritableDir(const std::string& dir) {
+  writableDir_ = withSlash(dir);
+  std::error_code ec;
+  fs::create_directories(writableDir_, ec);
+}
+
+}  // namespace eng

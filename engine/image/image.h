@@ -1,0 +1,65 @@
+// Decoded pictures and the cache that holds them.
+//
+// Pictures (PNG and JPEG) are decoded with SDL2_image into 32-bit RGBA
+// surfaces, on every backend, so content sizes and bounding boxes are the
+// real ones in headless runs too. Renderers upload them on first use and key
+// their textures by `id()`.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/base/geometry.h"
+
+struct SDL_Surface;
+
+namespace eng {
+
+class Image {
+ public:
+  // Takes ownership of the surface, which must be SDL_PIXELFORMAT_RGBA32.
+  Image(SDL_Surface* rgba, std::string path);
+  ~Image();
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Size size() const { return {float(width_), float(height_)}; }
+  const std::string& path() const { return path_; }
+  SDL_Surface* surface() const { return surface_; }
+  std::uint64_t id() const { return id_; }
+
+  // Decodes a file; null (and a log line) when it cannot be read.
+  static std::shared_ptr<Image> decode(const std::string& fullPath);
+  // A w x h picture of one colour (for generated nodes and tests).
+  static std::shared_ptr<Image> solid(int w, int h, Color4 color, std::string name);
+
+ private:
+  SDL_Surface* surface_;
+  std::string path_;
+  int width_;
+  int height_;
+  std::uint64_t id_;
+};
+
+class ImageCache {
+ public:
+  static ImageCache& instance();
+
+  // The picture for a content name, resolved through the search paths and
+  // decoded once; null when the name does not resolve or does not decode.
+  std::shared_ptr<Image> get(const std::string& name);
+  // Registers a picture under a name (screen captures, generated pictures).
+  void put(const std::string& name, std::shared_ptr<Image> image);
+  // Drops every cached picture; nodes that still show one keep it alive.
+  void purge();
+  std::size_t size() const { return byName_.size(); }
+
+ private:
+  std::unordered_map<std::string, std::shared_ptr<Image>> byName_;
+};
+
+}  // namespace eng

@@ -1,0 +1,66 @@
+#include "engine/scene/picture.h"
+
+#include "engine/base/fault.h"
+#include "engine/image/image.h"
+#include "engine/render/canvas.h"
+
+namespace eng {
+
+Picture* Picture::create(const std::string& file) {
+  Picture* p = new Picture();
+  if (p->init(file)) {
+    p->autorelease();
+    return p;
+  }
+  delete p;
+  return nullptr;
+}
+
+Picture* Picture::createWithImage(std::shared_ptr<Image> image) {
+  Picture* p = new Picture();
+  if (p->initWithImage(std::move(image))) {
+    p->autorelease();
+    return p;
+  }
+  delete p;
+  return nullptr;
+}
+
+bool Picture::init(const std::string& file) {
+  setAnchor({0.5f, 0.5f});
+  setPicture(file);
+  return image_ != nullptr;
+}
+
+bool Picture::initWithImage(std::shared_ptr<Image> image) {
+  setAnchor({0.5f, 0.5f});
+  setImage(std::move(image));
+  return true;
+}
+
+void Picture::setPicture(const std::string& file) {
+  auto image = ImageCache::instance().get(file);
+  if (!image) contentFault("picture \"%s\" not found", file.c_str());
+  file_ = file;
+  setImage(std::move(image));
+}
+
+void Picture::setImage(std::shared_ptr<Image> image) {
+  image_ = std::move(image);
+  if (image_) {
+    if (file_.empty()) file_ = image_->path();
+    setContentSize(image_->size());
+  }
+}
+
+void Picture::draw(Canvas& canvas, const Affine& toWorld, std::uint8_t opacity) const {
+  if (!image_) return;
+  const Size s = contentSize();
+  Rect src{0, 0, float(image_->width()), float(image_->height())};
+  Rect dest{0, 0, s.width, s.height};
+  Affine world = toWorld;
+  if (flipX_) world = toWorld * Affine{-1, 0, 0, 1, s.width, 0};
+  canvas.drawImage(*image_, src, dest, world, color(), opacity);
+}
+
+}  // namespace eng

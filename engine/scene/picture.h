@@ -1,0 +1,41 @@
+// A node that shows a picture. Its content size is the picture's size; the
+// default anchor is the centre.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/scene/node.h"
+
+namespace eng {
+
+class Image;
+
+class Picture : public Node {
+ public:
+  // A content fault when the file is missing or cannot be decoded.
+  static Picture* create(const std::string& file);
+  // A picture node around an already decoded image.
+  static Picture* createWithImage(std::shared_ptr<Image> image);
+  bool init(const std::string& file);
+  bool initWithImage(std::shared_ptr<Image> image);
+
+  // Shows another picture; the content size follows it.
+  void setPicture(const std::string& file);
+  void setImage(std::shared_ptr<Image> image);
+  const std::shared_ptr<Image>& image() const { return image_; }
+  const std::string& file() const { return file_; }
+
+  // Mirrored drawing.
+  void setFlippedX(bool f) { flipX_ = f; }
+  bool flippedX() const { return flipX_; }
+
+  void draw(Canvas& canvas, const Affine& toWorld, std::uint8_t opacity) const override;
+
+ private:
+  std::shared_ptr<Image> image_;
+  std::string file_;
+  bool flipX_ = false;
+};
+
+}  // namespace eng
