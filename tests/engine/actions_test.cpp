@@ -1,0 +1,190 @@
+// Action timing and the semantics screens rely on: when callbacks fire,
+// repeat periods, easing end points, and stopping.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/action/action.h"
+#include "engine/core/engine.h"
+#include "engine/scene/stage.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using eng::Node;
+namespace act = eng::act;
+
+class Actions : public harness::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    stage = eng::Stage::create();
+    node = Node::create();
+    stage->addChild(node);
+    run(stage);
+  }
+  double now() const { return eng::Engine::instance().time(); }
+
+  eng::Stage* stage = nullptr;
+  Node* node = nullptr;
+};
+
+TEST_F(Actions, DelayFiresOnTheFrameThatCrossesItsTime) {
+  int fired = 0;
+  double firedAt = -1;
+  node->runAction(act::sequence({act::delay(0.5f), act::call([&] { ++fired; firedAt = now(); })}));
+  frames(14);  // 0.4667 s
+  EXPECT_EQ(fired, 0);
+  frames(1);  // 0.5 s
+  EXPECT_EQ(fired, 1);
+  EXPECT_NEAR(firedAt, 0.5, 1e-6);
+  frames(30);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(node->runningActionCount(), 0u);
+}
+
+TEST_F(Actions, ForeverKeepsItsPeriodWhenFramesDoNotDivideIt) {
+  // A 0.7 s period does not fall on 1/30 s frame boundaries; the time past
+  // each round's end must carry into the next round.
+  std::vector<double> at;
+  node->runAction(act::forever(act::sequence({act::delay(0.7f), act::call([&] { at.push_back(now()); })})));
+  advance(7.05);
+  ASSERT_EQ(at.size(), 10u);
+  for (size_t i = 0; i < at.size(); ++i) {
+    // Each call lands on the first frame at or after (i + 1) * 0.7 s.
+    EXPECT_GE(at[i] + 1e-6, (i + 1) * 0.7) << i;
+    EXPECT_LT(at[i], (i + 1) * 0.7 + harness::kFrame) << i;
+  }
+}
+
+TEST_F(Actions, MovesScalesAndFadesReachTheirEnds) {
+  node->setPosition(0, 0);
+  node->runAction(act::together({act::moveTo(1, {100, 50}), act::scaleTo(0.5f, 2), act::fadeTo(1, 0),
+                                 act::tintTo(1, {255, 0, 0})}));
+  advance(0.5);
+  EXPECT_NEAR(node->position().x, 50, 0.01);
+  EXPECT_FLOAT_EQ(node->scale(), 2);
+  advance(0.5);
+  EXPECT_EQ(node->position(), (eng::Vec2{100, 50}));
+  EXPECT_EQ(node->opacity(), 0);
+  EXPECT_EQ(node->color(), (eng::Color3{255, 0, 0}));
+  node->runAction(act::sequence({act::moveBy(0.5f, {-10, 10}), act::scaleBy(0.5f, 0.5f)}));
+  advance(1);
+  EXPECT_EQ(node->position(), (eng::Vec2{90, 60}));
+  EXPECT_FLOAT_EQ(node->scale(), 1);
+}
+
+TEST_F(Actions, EveryEasingMapsZeroToZeroAndOneToOne) {
+  using eng::Easing;
+  for (Easing e : {Easing::Linear, Easing::SineIn, Easing::SineOut, Easing::SineInOut, Easing::QuadIn,
+                   Easing::QuadOut, Easing::QuadInOut, Easing::CubicIn, Easing::CubicOut, Easing::CubicInOut,
+                   Easing::ExponentialIn, Easing::ExponentialOut, Easing::ExponentialInOut, Easing::BackIn,
+                   Easing::BackOut, Easing::BackInOut, Easing::ElasticIn, Easing::ElasticOut,
+                   Easing::ElasticInOut, Easing::BounceIn, Easing::BounceOut, Easing::BounceInOut}) {
+    SCOPED_TRACE(static_cast<int>(e));
+    EXPECT_FLOAT_EQ(eng::ease(e, 0), 0);
+    EXPECT_FLOAT_EQ(eng::ease(e, 1), 1);
+  }
+  // The in-out curves are symmetric about the middle.
+  EXPECT_NEAR(eng::ease(Easing::CubicInOut, 0.5f), 0.5f, 1e-6);
+  EXPECT_NEAR(eng::ease(Easing::BounceInOut, 0.25f) + eng::ease(Easing::BounceInOut, 0.75f), 1, 1e-5);
+  EXPECT_NEAR(eng::ease(Easing::ExponentialInOut, 0.3f) + eng::ease(Easing::ExponentialInOut, 0.7f), 1, 1e-5);
+}
+
+TEST_F(Actions, EasedSequenceRunsEachCallbackOnceAndEndsOnItsLastStep) {
+  // An eased sequence of delays and scales (a breathing pulse): bounce
+  // easing runs time back and forth, but each callback fires once per round
+  // and the round ends in the last step's state.
+  int calls = 0;
+  node->runAction(act::eased(act::sequence({act::delay(0.3f), act::scaleTo(0.3f, 1.1f), act::call([&] { ++calls; }),
+                                            act::delay(0.3f), act::scaleTo(0.3f, 1.0f)}),
+                             eng::Easing::BounceInOut));
+  advance(1.2);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FLOAT_EQ(node->scale(), 1.0f);
+}
+
+TEST_F(Actions, RepeatRunsItsBodyExactlyNTimes) {
+  int calls = 0;
+  node->runAction(act::repeat(act::sequence({act::delay(0.2f), act::call([&] { ++calls; })}), 3));
+  advance(0.4);
+  EXPECT_EQ(calls, 2);
+  advance(2);
+  EXPECT_EQ(calls, 3);
+}
+
+TEST_F(Actions, StoppingANodesActionsStopsItsPulseAtOnce) {
+  node->runAction(act::forever(act::sequence({act::scaleTo(0.3f, 1.1f), act::scaleTo(0.3f, 1.0f)})));
+  advance(0.1);
+  node->stopAllActions();
+  const float scale = node->scale();
+  advance(1);
+  EXPECT_FLOAT_EQ(node->scale(), scale);
+  EXPECT_EQ(node->runningActionCount(), 0u);
+}
+
+TEST_F(Actions, ACallbackMayStopItsOwnSequenceOrRemoveItsNode) {
+  struct Case {
+    const char* what;
+    bool removeNode;
+  };
+  for (Case c : {Case{"stop own sequence", false}, Case{"remove own node", true}}) {
+    SCOPED_TRACE(c.what);
+    Node* n = Node::create();
+    stage->addChild(n);
+    int later = 0;
+    n->runAction(act::sequence({act::delay(0.1f), act::call([&, n] {
+                                  if (c.removeNode) n->removeFromParent();
+                                  else n->stopAllActions();
+                                }),
+                                act::call([&] { ++later; }), act::delay(0.1f), act::call([&] { ++later; })}));
+    advance(0.5);
+    EXPECT_EQ(later, 0);
+  }
+}
+
+TEST_F(Actions, ANodeLeavingTheStageNeverRunsItsLaterCallbacks) {
+  int fired = 0;
+  Node* n = Node::create();
+  stage->addChild(n);
+  n->runAction(act::sequence({act::delay(1), act::call([&] { ++fired; })}));
+  advance(0.5);
+  n->removeFromParent();
+  advance(1);
+  EXPECT_EQ(fired, 0);
+}
+
+TEST_F(Actions, ActionsOfANodeOutsideTheStageWaitUntilItEnters) {
+  int fired = 0;
+  Node* n = Node::create();
+  n->retain();
+  n->runAction(act::sequence({act::delay(0.5f), act::call([&] { ++fired; })}));
+  advance(1);
+  EXPECT_EQ(fired, 0);
+  stage->addChild(n);
+  n->release();
+  advance(0.5);
+  EXPECT_EQ(fired, 1);
+}
+
+TEST_F(Actions, AnActionStartedByACallbackCountsFromThatMoment) {
+  double innerAt = -1;
+  node->runAction(act::sequence({act::delay(0.2f), act::call([&] {
+                                   node->runAction(act::sequence({act::delay(0.2f), act::call([&] { innerAt = now(); })}));
+                                 })}));
+  advance(1);
+  EXPECT_NEAR(innerAt, 0.4, 1e-6);
+}
+
+TEST_F(Actions, PausedNodeWaitsAndResumes) {
+  int fired = 0;
+  node->runAction(act::sequence({act::delay(0.5f), act::call([&] { ++fired; })}));
+  node->pause();
+  advance(1);
+  EXPECT_EQ(fired, 0);
+  node->resume();
+  advance(0.5);
+  EXPECT_EQ(fired, 1);
+}
+
+}  // namespace
