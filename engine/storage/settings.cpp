@@ -1,0 +1,103 @@
+// The settings store: values in memory, writes passed on to the backend.
+// The choice of backend is made here and nowhere else.
+#include "engine/storage/settings.h"
+
+#include "engine/base/log.h"
+#include "engine/storage/memory/memory_settings.h"
+#include "engine/storage/sqlite/sqlite_settings.h"
+
+namespace eng {
+
+Settings& Settings::instance() {
+  static Settings settings;
+  return settings;
+}
+
+Settings::Settings() : backend_(std::make_unique<MemorySettings>()) {}
+Settings::~Settings() = default;
+
+bool Settings::open(const std::string& path) {
+  std::unique_ptr<SettingsBackend> file = SqliteSettings::open(path);
+  std::lock_guard lock(mutex_);
+  if (!file) {
+    log("settings: cannot use the store file %s; keeping values in memory for this launch", path.c_str());
+    backend_ = std::make_unique<MemorySettings>();
+    values_.clear();
+    path_.clear();
+    return false;
+  }
+  values_ = file->load();
+  backend_ = std::move(file);
+  path_ = path;
+  return true;
+}
+
+void Settings::useMemory() {
+  std::lock_guard lock(mutex_);
+  backend_ = std::make_unique<MemorySettings>();
+  values_.clear();
+  path_.clear();
+}
+
+std::optional<StoredValue> Settings::find(const std::string& key, StoredValue::Type type) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end() || it->second.type != type) return std::nullopt;
+  return it->second;
+}
+
+void Settings::put(const std::string& key, StoredValue value) {
+  std::lock_guard lock(mutex_);
+  backend_->write(key, value);  // a failed write logs; the value holds for this launch
+  values_[key] = std::move(value);
+}
+
+bool Settings::getBool(const std::string& key, bool fallback) const {
+  auto v = find(key, StoredValue::Type::Bool);
+  return v ? v->number != 0 : fallback;
+}
+
+std::int32_t Settings::getInt(const std::string& key, std::int32_t fallback) const {
+  auto v = find(key, StoredValue::Type::Int);
+  return v ? v->number : fallback;
+}
+
+std::string Settings::getString(const std::string& key, const std::string& fallback) const {
+  auto v = find(key, StoredValue::Type::Text);
+  return v ? v->text : fallback;
+}
+
+void Settings::setBool(const std::string& key, bool value) { put(key, StoredValue::ofBool(value)); }
+void Settings::setInt(const std::string& key, std::int32_t value) { put(key, StoredValue::ofInt(value)); }
+void Settings::setString(const std::string& key, const std::string& value) { put(key, StoredValue::ofText(value)); }
+
+bool Settings::has(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  return values_.count(key) != 0;
+}
+
+std::vector<std::pair<std::string, std::string>> Settings::dump() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::pair<std::string, std::string>> out;
+  out.reserve(values_.size());
+  for (const auto& [key, v] : values_) {
+    switch (v.type) {
+      case StoredValue::Type::Bool: out.emplace_back(key, v.number ? "true" : "false"); break;
+      case StoredValue::Type::Int: out.emplace_back(key, std::to_string(v.number)); break;
+      case StoredValue::Type::Text: out.emplace_back(key, v.text); break;
+    }
+  }
+  return out;
+}
+
+const char* Settings::backendName() const {
+  std::lock_guard lock(mutex_);
+  return backend_->name();
+}
+
+std::string Settings::path() const {
+  std::lock_guard lock(mutex_);
+  return path_;
+}
+
+}  // namespace eng

@@ -1,0 +1,178 @@
+#include "engine/storage/sqlite/sqlite_settings.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+
+#include "engine/base/log.h"
+
+namespace eng {
+namespace {
+
+// Stored type codes (the "type" column).
+constexpr int kBool = 0, kInt = 1, kText = 2;
+
+bool isDamage(int rc) {
+  rc &= 0xff;
+  return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || rc == SQLITE_FORMAT || rc == SQLITE_ERROR ||
+         rc == SQLITE_SCHEMA || rc == SQLITE_MISMATCH || rc == SQLITE_CONSTRAINT;
+}
+
+// Runs a statement without bound values (pragmas and the schema); `answer`
+// receives the first column of the first row, if any.
+int runFixed(sqlite3* db, const char* sql, std::string* answer = nullptr) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (answer && answer->empty()) {
+      const unsigned char* t = sqlite3_column_text(stmt, 0);
+      *answer = t ? reinterpret_cast<const char*>(t) : "";
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string asideName(const std::string& path) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string base = path + ".damaged-" + stamp;
+  std::string name = base;
+  for (int n = 2; std::filesystem::exists(name); ++n) name = base + "-" + std::to_string(n);
+  return name;
+}
+
+}  // namespace
+
+std::unique_ptr<SqliteSettings> SqliteSettings::open(const std::string& path) {
+  std::unique_ptr<SqliteSettings> store(new SqliteSettings);
+  std::string why;
+  Outcome outcome = store->attach(path, why);
+  if (outcome == Outcome::Damaged) {
+    store->detach();
+    const std::string aside = asideName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (!ec) {
+      // The log and the shared-memory index belong to the damaged file: a
+      // fresh store must not replay them.
+      std::error_code ignored;
+      if (std::filesystem::exists(path + "-wal")) std::filesystem::rename(path + "-wal", aside + "-wal", ignored);
+      std::filesystem::remove(path + "-shm", ignored);
+      log("settings: the store file %s is damaged (%s); kept it as %s and starting with defaults", path.c_str(),
+          why.c_str(), aside.c_str());
+      outcome = store->attach(path, why);
+    } else {
+      log("settings: the store file %s is damaged (%s) and cannot be moved aside: %s", path.c_str(), why.c_str(),
+          ec.message().c_str());
+      outcome = Outcome::Unusable;
+    }
+  }
+  if (outcome != Outcome::Ok) return nullptr;
+  return store;
+}
+
+SqliteSettings::~SqliteSettings() { detach(); }
+
+void SqliteSettings::detach() {
+  sqlite3_finalize(upsert_);
+  upsert_ = nullptr;
+  sqlite3_close(db_);
+  db_ = nullptr;
+  loaded_.clear();
+}
+
+SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::string& why) {
+  int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto fail = [&](int code) {
+    why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+    return isDamage(code) ? Outcome::Damaged : Outcome::Unusable;
+  };
+  if (rc != SQLITE_OK) return fail(rc);
+  sqlite3_extended_result_codes(db_, 0);
+  sqlite3_busy_timeout(db_, 2000);
+  std::string mode;
+  if ((rc = runFixed(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
+  if (mode != "wal") {
+    why = "no write-ahead log (journal mode " + mode + ")";
+    return Outcome::Unusable;
+  }
+  if ((rc = runFixed(db_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
+  std::string check;
+  if ((rc = runFixed(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc);
+  if (check != "ok") {
+    why = "quick check: " + check;
+    return Outcome::Damaged;
+  }
+  rc = runFixed(db_,
+                "CREATE TABLE IF NOT EXISTS settings ("
+                "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
+  if (rc != SQLITE_OK) return fail(rc);
+  rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)", -1,
+                          SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+
+  sqlite3_stmt* select = nullptr;
+  rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &select, nullptr);
+  if (rc != SQLITE_OK) return fail(rc);
+  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    const char* k = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+    std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+    const int type = sqlite3_column_int(select, 1);
+    const int valueType = sqlite3_column_type(select, 2);
+    if ((type == kBool || type == kInt) && valueType == SQLITE_INTEGER) {
+      const sqlite3_int64 n = sqlite3_column_int64(select, 2);
+      if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max() &&
+          (type == kInt || n == 0 || n == 1)) {
+        loaded_[key] = type == kBool ? StoredValue::ofBool(n != 0) : StoredValue::ofInt(static_cast<std::int32_t>(n));
+        continue;
+      }
+    } else if (type == kText && valueType == SQLITE_TEXT) {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
+      loaded_[key] = StoredValue::ofText(std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(select, 2))));
+      continue;
+    }
+    log("settings: ignoring the stored value of \"%s\": not a value this store writes", key.c_str());
+  }
+  sqlite3_finalize(select);
+  if (rc != SQLITE_DONE) return fail(rc);
+  return Outcome::Ok;
+}
+
+StoredValues SqliteSettings::load() { return std::move(loaded_); }
+
+bool SqliteSettings::write(const std::string& key, const StoredValue& value) {
+  sqlite3_reset(upsert_);
+  sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  switch (value.type) {
+    case StoredValue::Type::Bool:
+      sqlite3_bind_int(upsert_, 2, kBool);
+      sqlite3_bind_int(upsert_, 3, value.number != 0);
+      break;
+    case StoredValue::Type::Int:
+      sqlite3_bind_int(upsert_, 2, kInt);
+      sqlite3_bind_int(upsert_, 3, value.number);
+      break;
+    case StoredValue::Type::Text:
+      sqlite3_bind_int(upsert_, 2, kText);
+      sqlite3_bind_text(upsert_, 3, value.text.data(), static_cast<int>(value.text.size()), SQLITE_STATIC);
+      break;
+  }
+  const int rc = sqlite3_step(upsert_);
+  sqlite3_reset(upsert_);
+  sqlite3_clear_bindings(upsert_);
+  if (rc != SQLITE_DONE) {
+    log("settings: could not store \"%s\" (%s); it holds for this launch only", key.c_str(), sqlite3_errmsg(db_));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace eng
