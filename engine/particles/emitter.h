@@ -20,6 +20,9 @@
 //   finishColorRed/Green/Blue/Alpha              end colour, 0..1 [1, 1, 1, 0]
 //   finishColorVarianceRed/Green/Blue/Alpha      [0]
 //   sourcePositionVariancex/y    +/- spread of the birth place [0, 0]
+//   positionType                 0: particles stay where they were born in
+//                                the parent's space when the emitter moves
+//                                (a trail); 1 or 2: they move with it [0]
 //   textureFileName              the particle picture, resolved through the
 //                                content search paths (relative names are
 //                                tried beside the .plist first) [none: flat
@@ -27,11 +30,11 @@
 // Values may be <real>, <integer>, <string> (numbers only where a number is
 // expected), <true/> or <false/>. Other keys are ignored.
 //
-// Particles are born at the emitter's origin (its position in the parent's
-// space) plus the source variance and live in the emitter's own space, so
-// moving the emitter moves the live particles with it. They are stepped once
-// per frame while the node is running and not paused; variances draw from
-// lrand48, so a seeded run is reproducible.
+// Particles are born at the emitter's position in the parent's space plus
+// the source variance. They are stepped once per frame while the node is
+// running and not paused; variances draw from lrand48, so a seeded run is
+// reproducible. Each particle is drawn as a square of its size, the texture
+// tinted by its colour (a flat square without a texture).
 #pragma once
 
 #include <memory>
@@ -58,6 +61,7 @@ struct EmitterConfig {
   float startColor[4] = {1, 1, 1, 1}, startColorVariance[4] = {0, 0, 0, 0};
   float endColor[4] = {1, 1, 1, 0}, endColorVariance[4] = {0, 0, 0, 0};
   Vec2 sourceVariance;
+  bool followsEmitter = false;  // positionType 1 or 2
   std::string textureFile;
 };
 
@@ -68,12 +72,17 @@ class Emitter : public Node {
   static Emitter* create(const std::string& plistFile);
   // An emitter from settings already in hand (tests, generated effects).
   static Emitter* createWithConfig(const EmitterConfig& config);
+  ~Emitter() override;
   bool init(const std::string& plistFile);
   bool initWithConfig(const EmitterConfig& config);
 
-  // Parses property-list text into settings. On a malformed document returns
-  // false and describes the fault in `error`.
+  // Parses property-list text into settings. On a malformed document (or a
+  // non-numeric value where a number belongs) returns false and describes
+  // the fault in `error`.
   static bool parse(const std::string& text, EmitterConfig& out, std::string& error);
+
+  // The most particles one emitter may hold, whatever its file asks for.
+  static constexpr int kParticleCap = 10000;
 
   // Starts emitting again from the beginning of the duration (live particles
   // stay).
@@ -95,6 +104,8 @@ class Emitter : public Node {
   void onExit() override;
   void draw(Canvas& canvas, const Affine& toWorld, std::uint8_t opacity) const override;
 
+  // pos is in the parent's space (or the emitter's, when it follows the
+  // emitter); colours are 0..1.
   struct Particle {
     Vec2 pos, vel;
     float life = 0, age = 0;
@@ -105,6 +116,8 @@ class Emitter : public Node {
 
  private:
   void emitOne();
+  void schedule();
+  void unschedule();
 
   EmitterConfig config_;
   std::string file_;
@@ -114,6 +127,9 @@ class Emitter : public Node {
   float elapsed_ = 0;
   float emitCarry_ = 0;
   std::string schedulerKey_;
+  // Shared with the frame callback, which checks it: the scheduler steps a
+  // copy of its entries, so the callback may run once after unscheduling.
+  std::shared_ptr<bool> alive_;
 };
 
 }  // namespace eng
