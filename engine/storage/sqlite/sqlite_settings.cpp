@@ -83,10 +83,18 @@ SqliteSettings::~SqliteSettings() { detach(); }
 
 void SqliteSettings::detach() {
   sqlite3_finalize(upsert_);
-  upsert_ = nullptr;
+  sqlite3_finalize(select_);
+  upsert_ = select_ = nullptr;
   sqlite3_close(db_);
   db_ = nullptr;
   loaded_.clear();
+}
+
+int SqliteSettings::prepareStatements() {
+  int rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)", -1,
+                              SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
+  if (rc != SQLITE_OK) return rc;
+  return sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &select_, nullptr);
 }
 
 SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::string& why) {
@@ -98,6 +106,20 @@ SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::str
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_extended_result_codes(db_, 0);
   sqlite3_busy_timeout(db_, 2000);
+  // Every check comes before anything is written, so a damaged file is kept
+  // aside exactly as it was found.
+  std::string check;
+  if ((rc = runFixed(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc);
+  if (check != "ok") {
+    why = "quick check: " + check;
+    return Outcome::Damaged;
+  }
+  std::string tables;
+  rc = runFixed(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'", &tables);
+  if (rc != SQLITE_OK) return fail(rc);
+  const bool fresh = tables == "0";
+  if (!fresh && (rc = prepareStatements()) != SQLITE_OK) return fail(rc);
+
   std::string mode;
   if ((rc = runFixed(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
   if (mode != "wal") {
@@ -105,23 +127,14 @@ SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::str
     return Outcome::Unusable;
   }
   if ((rc = runFixed(db_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
-  std::string check;
-  if ((rc = runFixed(db_, "PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc);
-  if (check != "ok") {
-    why = "quick check: " + check;
-    return Outcome::Damaged;
+  if (fresh) {
+    rc = runFixed(db_,
+                  "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
+    if (rc != SQLITE_OK) return fail(rc);
+    if ((rc = prepareStatements()) != SQLITE_OK) return fail(rc);
   }
-  rc = runFixed(db_,
-                "CREATE TABLE IF NOT EXISTS settings ("
-                "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
-  if (rc != SQLITE_OK) return fail(rc);
-  rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings (key, type, value) VALUES (?1, ?2, ?3)", -1,
-                          SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
 
-  sqlite3_stmt* select = nullptr;
-  rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM settings", -1, &select, nullptr);
-  if (rc != SQLITE_OK) return fail(rc);
+  sqlite3_stmt* select = select_;
   while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
     const char* k = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
     std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
@@ -141,7 +154,8 @@ SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::str
     }
     log("settings: ignoring the stored value of \"%s\": not a value this store writes", key.c_str());
   }
-  sqlite3_finalize(select);
+  sqlite3_finalize(select_);
+  select_ = nullptr;
   if (rc != SQLITE_DONE) return fail(rc);
   return Outcome::Ok;
 }

@@ -38,9 +38,11 @@ class SqliteSettings final : public SettingsBackend {
   SqliteSettings() = default;
   Outcome attach(const std::string& path, std::string& why);
   void detach();
+  int prepareStatements();
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;  // used once, while loading
   StoredValues loaded_;
 };
 
