@@ -5,6 +5,7 @@
 #include "engine/base/log.h"
 #include "engine/base/main_queue.h"
 #include "engine/image/image.h"
+#include "engine/input/input_hooks.h"
 #include "engine/scene/stage.h"
 
 namespace eng {
@@ -88,6 +89,7 @@ void Engine::beginPendingSwitch() {
   outgoing_ = running_;
   running_ = incoming;
   fadeElapsed_ = 0;
+  input_hooks::stageSwitchStarted();
   if (outgoing_) outgoing_->onExitTransitionStart();
   incoming->onEnter();
   if (!outgoing_ || fadeDuration_ <= 0) {
@@ -131,10 +133,12 @@ void Engine::tearDown() {
     }
   }
   actions_.clear();
+  for (auto& hook : shutdownHooks_) hook();
 }
 
 void Engine::reset() {
   tearDown();
+  input_hooks::engineReset();
   ended_ = false;
   scheduler_.clear();
   MainQueue::instance().clear();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/action/action_runner.h"
 #include "engine/base/geometry.h"
@@ -96,6 +97,12 @@ class Engine {
   void end() { endRequested_ = true; }
   bool ended() const { return ended_; }
 
+  // Services that hand work to other threads (network transfers) register a
+  // hook here once; it runs whenever the director ends or the engine is
+  // reset, after the stages have exited, so that nothing they deliver later
+  // reaches a torn-down game. Hooks stay registered across resets.
+  void addShutdownHook(std::function<void()> hook) { shutdownHooks_.push_back(std::move(hook)); }
+
   // Back to a fresh engine (tests and the runner's start): stages released,
   // actions and callbacks dropped, time zero, loop running.
   void reset();
@@ -129,6 +136,7 @@ class Engine {
   Scheduler scheduler_;
   bool endRequested_ = false;
   bool ended_ = false;
+  std::vector<std::function<void()>> shutdownHooks_;
 };
 
 }  // namespace eng

@@ -1,0 +1,100 @@
+#include "engine/network/transport.h"
+
+#include <algorithm>
+
+#include "engine/base/main_queue.h"
+#include "engine/base/trace.h"
+#include "engine/core/engine.h"
+
+namespace eng {
+namespace {
+
+// Every live transport, so that the engine's shutdown hook reaches them all.
+std::vector<Transport*>& liveTransports() {
+  static std::vector<Transport*> all;
+  return all;
+}
+
+void cancelEveryTransport() {
+  // Copy: a completion dropped here may destroy a front end, never a transport.
+  const std::vector<Transport*> all = liveTransports();
+  for (Transport* t : all) t->cancelAll();
+}
+
+}  // namespace
+
+Transport::Transport() : pending_(std::make_shared<Pending>()) {
+  // Construct the main queue and the engine first, so that they outlive a
+  // transport kept in a static.
+  MainQueue::instance();
+  static const bool hooked = [] {
+    Engine::instance().addShutdownHook(cancelEveryTransport);
+    return true;
+  }();
+  (void)hooked;
+  liveTransports().push_back(this);
+}
+
+Transport::~Transport() {
+  auto& all = liveTransports();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  pending_->entries.clear();
+}
+
+std::uint64_t Transport::reserve(Done done) {
+  const std::uint64_t id = nextId_++;
+  pending_->entries.emplace(id, Entry{std::move(done), false});
+  return id;
+}
+
+void Transport::launch(std::uint64_t id, TransferSpec spec) {
+  auto it = pending_->entries.find(id);
+  if (it == pending_->entries.end() || it->second.launched) return;
+  it->second.launched = true;
+  begin(id, std::move(spec));
+}
+
+std::uint64_t Transport::start(TransferSpec spec, Done done) {
+  const std::uint64_t id = reserve(std::move(done));
+  launch(id, std::move(spec));
+  return id;
+}
+
+void Transport::cancel(std::uint64_t id) {
+  auto it = pending_->entries.find(id);
+  if (it == pending_->entries.end()) return;
+  const bool launched = it->second.launched;
+  Done dropped = std::move(it->second.done);
+  pending_->entries.erase(it);
+  if (launched) abort(id);
+}
+
+void Transport::cancelAll() {
+  if (pending_->entries.empty()) return;
+  trace("network: %s cancels %zu transfers", name(), pending_->entries.size());
+  // Move out first: destroying a completion may run arbitrary destructors.
+  std::unordered_map<std::uint64_t, Entry> dropped;
+  dropped.swap(pending_->entries);
+  abortAll();
+}
+
+bool Transport::isPending(std::uint64_t id) const { return pending_->entries.count(id) != 0; }
+
+std::size_t Transport::pendingCount() const { return pending_->entries.size(); }
+
+void Transport::finished(std::uint64_t id, TransferResult result) {
+  MainQueue::instance().post([pending = pending_, id, result = std::move(result)]() mutable {
+    auto it = pending->entries.find(id);
+    if (it == pending->entries.end()) return;  // cancelled meanwhile
+    Done done = std::move(it->second.done);
+    pending->entries.erase(it);
+    if (done) done(std::move(result));
+  });
+}
+
+bool networkBusy() {
+  const auto& all = liveTransports();
+  return std::any_of(all.begin(), all.end(), [](const Transport* t) { return t->pendingCount() > 0; });
+}
+
+}  // namespace eng
