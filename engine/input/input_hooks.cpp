@@ -1,9 +1,12 @@
 #include "engine/input/input_hooks.h"
 
+#include "engine/input/input_router.h"
+
 namespace eng::input_hooks {
 
-// The event dispatcher takes these over once it exists.
-void nodeCleanedUp(Node*) {}
-void nodeDestroyed(Node*) {}
+void nodeCleanedUp(Node* node) { InputRouter::instance().nodeCleanedUp(node); }
+void nodeDestroyed(Node* node) { InputRouter::instance().nodeDestroyed(node); }
+void stageSwitchStarted() { InputRouter::instance().stageSwitchStarted(); }
+void engineReset() { InputRouter::instance().reset(); }
 
 }  // namespace eng::input_hooks
