@@ -11,6 +11,7 @@
 #include "engine/base/log.h"
 #include "engine/core/engine.h"
 #include "engine/input/input_hooks.h"
+#include "engine/physics/physics_body.h"
 
 namespace eng {
 namespace {
@@ -30,11 +31,26 @@ Node* Node::create() { return makeObject<Node>(); }
 Node::Node() : arrival_(nextArrival()) {}
 
 Node::~Node() {
+  setPhysicsBody(nullptr);
   for (Node* c : children_) {
     c->parent_ = nullptr;
     c->release();
   }
   input_hooks::nodeDestroyed(this);
+}
+
+void Node::setPhysicsBody(PhysicsBody* body) {
+  if (body == body_) return;
+  if (body) {
+    body->retain();  // before the other node lets go of it
+    if (Node* other = body->node()) other->setPhysicsBody(nullptr);
+    body->attachedTo(this);
+  }
+  if (body_) {
+    body_->attachedTo(nullptr);
+    body_->release();
+  }
+  body_ = body;
 }
 
 void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0); }

@@ -27,6 +27,7 @@ namespace eng {
 
 class Action;
 class Canvas;
+class PhysicsBody;
 
 class Node : public Object {
  public:
@@ -125,6 +126,12 @@ class Node : public Object {
   void resume() { paused_ = false; }
   bool paused() const { return paused_; }
 
+  // --- physics ------------------------------------------------------------
+  // The node retains its body; a body is on one node at a time (setting it
+  // on another node takes it off this one). Null removes it.
+  void setPhysicsBody(PhysicsBody* body);
+  PhysicsBody* physicsBody() const { return body_; }
+
   // --- lifecycle ----------------------------------------------------------
   // Overrides call the base version (which passes the event to the children).
   virtual void onEnter();
@@ -164,6 +171,8 @@ class Node : public Object {
   bool visible_ = true;
   std::uint8_t opacity_ = 255;
   Color3 color_;
+
+  PhysicsBody* body_ = nullptr;  // retained
 
   bool running_ = false;
   bool paused_ = false;
