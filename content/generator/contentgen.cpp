@@ -1,0 +1,468 @@
+// The content generator: writes the game's content root from the sources in
+// content/ (see content/README.md).
+//
+//   contentgen --source <content dir> --out <content root>
+//
+// - pictures.txt: one picture per line (name, size, colour, shape); each is
+//   drawn as a flat shape with its own name written on it and saved as PNG.
+// - sounds.txt: one sound per line; each name gets its own short tune,
+//   written as WAV data (also under ".mp3" names: the mixer reads the data,
+//   not the name).
+// - files/: scene files and particle files, copied as they are.
+//
+// It runs on every build, so it only writes what has changed: pictures and
+// sounds whose table line (or this program's drawing) changed since the last
+// run, recorded in <out>/.contentgen, and copied files whose bytes differ.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content/generator/font.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bump when the drawing or the sound synthesis changes, so every picture
+// and sound is made again.
+constexpr const char* kGeneratorVersion = "4";
+
+std::uint64_t fnv1a(const std::string& s) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+std::string hex(std::uint64_t v) {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+  return buf;
+}
+
+bool readAll(const fs::path& p, std::string& out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+bool writeAll(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  const fs::path tmp = p.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(data.data(), std::streamsize(data.size()));
+    if (!out) return false;
+  }
+  fs::rename(tmp, p);
+  return true;
+}
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> w;
+  std::istringstream in(line.substr(0, line.find('#')));
+  std::string s;
+  while (in >> s) w.push_back(s);
+  return w;
+}
+
+// --- the record of what was generated ---------------------------------------
+
+class Manifest {
+ public:
+  explicit Manifest(fs::path file) : file_(std::move(file)) {
+    std::ifstream in(file_);
+    std::string name, sig;
+    while (in >> name >> sig) entries_[name] = sig;
+  }
+  bool upToDate(const std::string& name, const std::string& sig, const fs::path& out) const {
+    auto it = entries_.find(name);
+    return it != entries_.end() && it->second == sig && fs::exists(out);
+  }
+  void record(const std::string& name, const std::string& sig) {
+    entries_[name] = sig;
+    dirty_ = true;
+  }
+  bool save() const {
+    if (!dirty_) return true;
+    std::string text;
+    for (const auto& [name, sig] : entries_) text += name + " " + sig + "\n";
+    return writeAll(file_, text);
+  }
+
+ private:
+  fs::path file_;
+  std::map<std::string, std::string> entries_;
+  bool dirty_ = false;
+};
+
+// --- pictures ------------------------------------------------------------------
+
+struct Rgba {
+  std::uint8_t r, g, b, a;
+};
+
+class Canvas {
+ public:
+  Canvas(int w, int h) : w_(w), h_(h), px_(std::size_t(w) * h, Rgba{0, 0, 0, 0}) {}
+  int width() const { return w_; }
+  int height() const { return h_; }
+  void set(int x, int y, Rgba c) {
+    if (x >= 0 && y >= 0 && x < w_ && y < h_) px_[std::size_t(y) * w_ + x] = c;
+  }
+  Rgba get(int x, int y) const { return px_[std::size_t(y) * w_ + x]; }
+  const Rgba* data() const { return px_.data(); }
+
+ private:
+  int w_, h_;
+  std::vector<Rgba> px_;
+};
+
+// Inside test for each shape, at pixel centre (x + 0.5, y + 0.5); `inset`
+// shrinks the shape (for the border).
+bool inside(const std::string& shape, int w, int h, double x, double y, double inset) {
+  const double x0 = inset, y0 = inset, x1 = w - inset, y1 = h - inset;
+  if (x < x0 || y < y0 || x > x1 || y > y1) return false;
+  if (shape == "circle") {
+    const double rx = (x1 - x0) / 2, ry = (y1 - y0) / 2;
+    if (rx <= 0 || ry <= 0) return false;
+    const double dx = (x - (x0 + rx)) / rx, dy = (y - (y0 + ry)) / ry;
+    return dx * dx + dy * dy <= 1;
+  }
+  if (shape == "round") {
+    const double r = std::max(0.0, std::min(x1 - x0, y1 - y0) / 4);
+    const double cx = std::clamp(x, x0 + r, x1 - r), cy = std::clamp(y, y0 + r, y1 - r);
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
+  }
+  if (shape == "diamond") {
+    const double dx = std::abs(x - w / 2.0) / (w / 2.0 - inset), dy = std::abs(y - h / 2.0) / (h / 2.0 - inset);
+    return dx + dy <= 1;
+  }
+  return true;  // rect and frame
+}
+
+void drawShape(Canvas& cv, const std::string& shape, Rgba fill) {
+  const int w = cv.width(), h = cv.height();
+  const double border = std::max(1.0, std::min(w, h) / 40.0);
+  const double ring = std::max(2.0, std::min(w, h) / 8.0);  // the frame's band
+  const Rgba edge{std::uint8_t(fill.r * 3 / 5), std::uint8_t(fill.g * 3 / 5), std::uint8_t(fill.b * 3 / 5), 255};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      if (!inside(shape, w, h, px, py, 0)) continue;
+      if (shape == "frame" && inside("rect", w, h, px, py, ring)) {
+        // The frame's hole: a faint tint, so the middle still reads as part of it.
+        cv.set(x, y, Rgba{fill.r, fill.g, fill.b, 40});
+        continue;
+      }
+      cv.set(x, y, inside(shape, w, h, px, py, border) ? fill : edge);
+    }
+}
+
+// The label is drawn in black or white, whichever stands out from the fill.
+Rgba labelColour(Rgba fill) {
+  const int lum = (fill.r * 299 + fill.g * 587 + fill.b * 114) / 1000;
+  return lum > 140 ? Rgba{20, 20, 20, 255} : Rgba{255, 255, 255, 255};
+}
+
+int textWidth(const std::string& s) { return s.empty() ? 0 : int(s.size()) * contentgen::kGlyphAdvance - 1; }
+
+// The largest whole scale at which all lines fit in the box; 0 when none.
+int fitScale(const std::vector<std::string>& lines, int boxW, int boxH) {
+  int widest = 0;
+  for (const std::string& l : lines) widest = std::max(widest, textWidth(l));
+  if (widest == 0) return 0;
+  const int tall = int(lines.size()) * (contentgen::kGlyphHeight + 2) - 2;
+  return std::min({boxW / widest, boxH / tall, 8});
+}
+
+std::vector<std::string> splitPath(const std::string& s) {
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t slash = s.find('/', begin);
+    parts.push_back(s.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin + 1));
+    if (slash == std::string::npos) break;
+    begin = slash + 1;
+  }
+  return parts;
+}
+
+void drawLabel(Canvas& cv, const std::string& label, Rgba colour) {
+  const int boxW = cv.width() * 9 / 10, boxH = cv.height() * 8 / 10;
+  const std::string base = label.substr(label.rfind('/') == std::string::npos ? 0 : label.rfind('/') + 1);
+  // The whole name on one line or one line per folder, whichever is larger;
+  // the base name alone when the whole name would be tiny; as much of the
+  // base name as fits when nothing else does.
+  std::vector<std::string> lines = {label};
+  int scale = fitScale(lines, boxW, boxH);
+  if (const auto split = splitPath(label); split.size() > 1 && fitScale(split, boxW, boxH) > scale) {
+    lines = split;
+    scale = fitScale(split, boxW, boxH);
+  }
+  if (scale < 2 && fitScale({base}, boxW, boxH) > scale) {
+    lines = {base};
+    scale = fitScale(lines, boxW, boxH);
+  }
+  if (scale < 1) {
+    const int fits = std::max(0, (cv.width() + 1) / contentgen::kGlyphAdvance);
+    if (fits == 0 || cv.height() < contentgen::kGlyphHeight) return;
+    lines = {base.substr(0, std::size_t(fits))};
+    scale = 1;
+  }
+  const int lineH = (contentgen::kGlyphHeight + 2) * scale;
+  const int totalH = int(lines.size()) * lineH - 2 * scale;
+  // Canvas rows run top to bottom here (row 0 is the top of the PNG).
+  int top = (cv.height() - totalH) / 2;
+  for (const std::string& line : lines) {
+    int left = (cv.width() - textWidth(line) * scale) / 2;
+    for (char ch : line) {
+      const contentgen::Glyph& g = contentgen::glyphFor(ch);
+      for (int row = 0; row < contentgen::kGlyphHeight; ++row)
+        for (int col = 0; col < contentgen::kGlyphWidth; ++col)
+          if (g.rows[row] & (0x10 >> col))
+            for (int sy = 0; sy < scale; ++sy)
+              for (int sx = 0; sx < scale; ++sx) cv.set(left + col * scale + sx, top + row * scale + sy, colour);
+      left += contentgen::kGlyphAdvance * scale;
+    }
+    top += lineH;
+  }
+}
+
+bool savePng(const Canvas& cv, const fs::path& out) {
+  fs::create_directories(out.parent_path());
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, cv.width(), cv.height(), 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return false;
+  for (int y = 0; y < cv.height(); ++y)
+    std::memcpy(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch, cv.data() + std::size_t(y) * cv.width(),
+                std::size_t(cv.width()) * 4);
+  const fs::path tmp = out.string() + ".tmp";
+  const bool ok = IMG_SavePNG(s, tmp.c_str()) == 0;
+  SDL_FreeSurface(s);
+  if (ok) fs::rename(tmp, out);
+  return ok;
+}
+
+struct Counts {
+  int made = 0, kept = 0;
+};
+
+// One line: name width height r g b [shape]
+bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
+  std::ifstream in(table);
+  if (!in) {
+    std::fprintf(stderr, "contentgen: cannot read %s\n", table.c_str());
+    return false;
+  }
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    const std::vector<std::string> w = words(line);
+    if (w.empty()) continue;
+    if (w.size() < 6 || w.size() > 7) {
+      std::fprintf(stderr, "%s:%d: expected: name width height r g b [shape]\n", table.c_str(), lineNo);
+      return false;
+    }
+    const int width = std::atoi(w[1].c_str()), height = std::atoi(w[2].c_str());
+    const int r = std::atoi(w[3].c_str()), g = std::atoi(w[4].c_str()), b = std::atoi(w[5].c_str());
+    const std::string shape = w.size() > 6 ? w[6] : "rect";
+    const bool knownShape = shape == "rect" || shape == "round" || shape == "circle" || shape == "frame" ||
+                            shape == "diamond";
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || r < 0 || r > 255 || g < 0 || g > 255 ||
+        b < 0 || b > 255 || !knownShape) {
+      std::fprintf(stderr, "%s:%d: bad size, colour or shape\n", table.c_str(), lineNo);
+      return false;
+    }
+    const std::string& name = w[0];
+    const fs::path out = outRoot / name;
+    const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + w[0] + "|" + w[1] + "|" + w[2] + "|" +
+                                      w[3] + "|" + w[4] + "|" + w[5] + "|" + shape));
+    if (manifest.upToDate(name, sig, out)) {
+      ++counts.kept;
+      continue;
+    }
+    Canvas cv(width, height);
+    const Rgba fill{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255};
+    drawShape(cv, shape, fill);
+    const std::string label = name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4) : name;
+    drawLabel(cv, label, labelColour(fill));
+    if (!savePng(cv, out)) {
+      std::fprintf(stderr, "contentgen: cannot write %s: %s\n", out.c_str(), IMG_GetError());
+      return false;
+    }
+    manifest.record(name, sig);
+    ++counts.made;
+  }
+  return true;
+}
+
+// --- sounds -----------------------------------------------------------------------
+
+constexpr int kRate = 22050;
+
+void putLe(std::string& s, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+std::string wav(const std::vector<std::int16_t>& samples) {
+  std::string s = "RIFF";
+  putLe(s, std::uint32_t(36 + samples.size() * 2), 4);
+  s += "WAVEfmt ";
+  putLe(s, 16, 4);
+  putLe(s, 1, 2);  // PCM
+  putLe(s, 1, 2);  // mono
+  putLe(s, kRate, 4);
+  putLe(s, kRate * 2, 4);
+  putLe(s, 2, 2);
+  putLe(s, 16, 2);
+  s += "data";
+  putLe(s, std::uint32_t(samples.size() * 2), 4);
+  for (std::int16_t v : samples) putLe(s, std::uint16_t(v), 2);
+  return s;
+}
+
+// A tune made from the name's hash: notes from a pentatonic scale, one of
+// three wave shapes, each note with a short attack and a decay. Music is a
+// longer, softer tune that loops without a click (it ends in silence).
+std::vector<std::int16_t> tune(const std::string& name, bool music) {
+  std::uint64_t h = fnv1a(name);
+  auto next = [&h]() {
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 32;
+    return h;
+  };
+  static const int kScale[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21};
+  const int notes = music ? 16 : 2 + int(next() % 3);
+  const double noteSeconds = music ? 0.25 : 0.09 + double(next() % 6) * 0.02;
+  const int wave = int(next() % 3);
+  const int root = 48 + int(next() % 12);  // MIDI note of the tune's root
+  const double volume = music ? 0.25 : 0.5;
+  std::vector<std::int16_t> out;
+  const int perNote = int(noteSeconds * kRate);
+  for (int n = 0; n < notes; ++n) {
+    const int midi = root + kScale[next() % 10];
+    const double freq = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    for (int i = 0; i < perNote; ++i) {
+      const double t = double(i) / kRate;
+      const double phase = std::fmod(t * freq, 1.0);
+      double v = 0;
+      switch (wave) {
+        case 0: v = std::sin(phase * 2 * std::numbers::pi); break;
+        case 1: v = phase < 0.5 ? 0.6 : -0.6; break;
+        default: v = 1 - 4 * std::abs(phase - 0.5); break;
+      }
+      const double attack = std::min(1.0, i / (0.005 * kRate));
+      const double decay = 1.0 - double(i) / perNote;
+      out.push_back(std::int16_t(v * attack * decay * volume * 32767));
+    }
+  }
+  return out;
+}
+
+// One line: name [music]
+bool sounds(const fs::path& table, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
+  std::ifstream in(table);
+  if (!in) {
+    std::fprintf(stderr, "contentgen: cannot read %s\n", table.c_str());
+    return false;
+  }
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    const std::vector<std::string> w = words(line);
+    if (w.empty()) continue;
+    if (w.size() > 2 || (w.size() == 2 && w[1] != "music")) {
+      std::fprintf(stderr, "%s:%d: expected: name [music]\n", table.c_str(), lineNo);
+      return false;
+    }
+    const bool music = w.size() == 2;
+    const fs::path out = outRoot / w[0];
+    const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + w[0] + (music ? "|music" : "")));
+    if (manifest.upToDate(w[0], sig, out)) {
+      ++counts.kept;
+      continue;
+    }
+    if (!writeAll(out, wav(tune(w[0], music)))) {
+      std::fprintf(stderr, "contentgen: cannot write %s\n", out.c_str());
+      return false;
+    }
+    manifest.record(w[0], sig);
+    ++counts.made;
+  }
+  return true;
+}
+
+// --- copied files ------------------------------------------------------------------
+
+bool copyTree(const fs::path& from, const fs::path& outRoot, Counts& counts) {
+  if (!fs::exists(from)) return true;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
+    if (!e.is_regular_file()) continue;
+    const fs::path rel = fs::relative(e.path(), from);
+    const fs::path out = outRoot / rel;
+    std::string src, old;
+    if (!readAll(e.path(), src)) {
+      std::fprintf(stderr, "contentgen: cannot read %s\n", e.path().c_str());
+      return false;
+    }
+    if (readAll(out, old) && old == src) {
+      ++counts.kept;
+      continue;
+    }
+    if (!writeAll(out, src)) {
+      std::fprintf(stderr, "contentgen: cannot write %s\n", out.c_str());
+      return false;
+    }
+    ++counts.made;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path source, out;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--source") == 0) source = argv[i + 1];
+    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+  }
+  if (source.empty() || out.empty()) {
+    std::fprintf(stderr, "usage: contentgen --source <content dir> --out <content root>\n");
+    return 2;
+  }
+  try {
+    fs::create_directories(out);
+    Manifest manifest(out / ".contentgen");
+    Counts counts;
+    const bool ok = pictures(source / "pictures.txt", out, manifest, counts) &&
+                    sounds(source / "sounds.txt", out, manifest, counts) &&
+                    copyTree(source / "files", out, counts) && manifest.save();
+    if (!ok) return 1;
+    std::printf("contentgen: %d written, %d up to date\n", counts.made, counts.kept);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "contentgen: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,140 @@
+#include "engine/scenefile/scene_file.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <unordered_map>
+
+#include "engine/base/fault.h"
+#include "engine/files/content_paths.h"
+#include "engine/particles/emitter.h"
+#include "engine/scene/picture.h"
+#include "engine/scenefile/scene_text.h"
+
+namespace eng {
+namespace {
+
+using scenetext::NodeDesc;
+using scenetext::NodeKind;
+
+struct Parsed {
+  std::shared_ptr<const scenetext::SceneDoc> doc;
+  std::shared_ptr<const scenetext::TimelineDesc> timeline;  // aliases doc
+  long long mtime = 0;
+  long long size = -1;
+};
+
+std::unordered_map<std::string, Parsed>& parsedFiles() {
+  static std::unordered_map<std::string, Parsed> files;
+  return files;
+}
+
+// The parse of a file, read again when the file on disk has changed.
+const Parsed& parsedFile(const std::string& file) {
+  const std::string path = ContentPaths::instance().resolve(file);
+  if (path.empty()) contentFault("scene file \"%s\" not found", file.c_str());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) contentFault("scene file \"%s\" cannot be read", file.c_str());
+  auto& files = parsedFiles();
+  auto it = files.find(path);
+  if (it != files.end() && it->second.mtime == st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec &&
+      it->second.size == st.st_size)
+    return it->second;
+
+  std::string text;
+  if (!ContentPaths::instance().readFile(path, text)) contentFault("scene file \"%s\" cannot be read", file.c_str());
+  auto doc = std::make_shared<scenetext::SceneDoc>();
+  std::string error;
+  if (!scenetext::parse(text, *doc, error)) contentFault("scene file \"%s\": %s", file.c_str(), error.c_str());
+  Parsed p;
+  p.timeline = std::shared_ptr<const scenetext::TimelineDesc>(doc, &doc->timeline);
+  p.doc = std::move(doc);
+  p.mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  p.size = st.st_size;
+  return files[path] = std::move(p);
+}
+
+// The one place that makes particle nodes of scene files.
+Node* makeParticles(const std::string& plist) { return Emitter::create(plist); }
+
+Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
+  Node* n = nullptr;
+  switch (d.kind) {
+    case NodeKind::Plain: n = isRoot ? SceneRoot::create(file) : Node::create(); break;
+    case NodeKind::Bone: n = Bone::create(); break;
+    case NodeKind::Picture:
+      if (!ContentPaths::instance().exists(d.file))
+        contentFault("scene file \"%s\": picture \"%s\" of node \"%s\" not found", file.c_str(), d.file.c_str(),
+                     d.name.c_str());
+      n = Picture::create(d.file);
+      break;
+    case NodeKind::Particles:
+      if (!ContentPaths::instance().exists(d.file))
+        contentFault("scene file \"%s\": particle file \"%s\" of node \"%s\" not found", file.c_str(),
+                     d.file.c_str(), d.name.c_str());
+      n = makeParticles(d.file);
+      break;
+  }
+  if (!n) contentFault("scene file \"%s\": node \"%s\" could not be made", file.c_str(), d.name.c_str());
+  n->setName(d.name);
+  n->setTag(d.tag);
+  n->setLocalZOrder(d.z);
+  if (d.size) n->setContentSize(*d.size);
+  if (d.anchor) n->setAnchor(*d.anchor);
+  if (d.position) n->setPosition(*d.position);
+  if (d.scale) n->setScale(d.scale->x, d.scale->y);
+  if (d.rotation) n->setRotation(*d.rotation);
+  if (d.visible) n->setVisible(*d.visible);
+  if (d.opacity) n->setOpacity(*d.opacity);
+  if (d.color) n->setColor(*d.color);
+  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false), c.z);
+  return n;
+}
+
+}  // namespace
+
+SceneRoot* SceneRoot::create(std::string file) {
+  auto* r = new SceneRoot();
+  r->file_ = std::move(file);
+  r->autorelease();
+  return r;
+}
+
+Bone* Bone::create() {
+  auto* b = new Bone();
+  b->autorelease();
+  return b;
+}
+
+Node* SceneFile::loadNode(const std::string& file) {
+  const Parsed& p = parsedFile(file);
+  return build(p.doc->root, file, true);
+}
+
+Timeline* SceneFile::loadTimeline(const std::string& file) {
+  const Parsed& p = parsedFile(file);
+  return Timeline::create(p.timeline, file);
+}
+
+std::string SceneFile::fileOf(const Node* node) {
+  for (const Node* n = node; n; n = n->parent())
+    if (auto* r = dynamic_cast<const SceneRoot*>(n)) return r->file();
+  return "";
+}
+
+Node* SceneFile::child(Node* parent, std::string_view name) {
+  if (!parent) contentFault("no node to look up \"%.*s\" in", int(name.size()), name.data());
+  if (Node* c = parent->child(name)) return c;
+  contentFault("scene file \"%s\": no node \"%.*s\" in \"%s\"", fileOf(parent).c_str(), int(name.size()),
+               name.data(), parent->name().c_str());
+}
+
+Node* SceneFile::childAt(Node* parent, std::initializer_list<std::string_view> chain) {
+  Node* n = parent;
+  for (std::string_view name : chain) n = child(n, name);
+  return n;
+}
+
+void SceneFile::forgetParsedFiles() { parsedFiles().clear(); }
+
+}  // namespace eng
