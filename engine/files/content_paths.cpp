@@ -27,7 +27,11 @@ ContentPaths& ContentPaths::instance() {
 void ContentPaths::setRoot(const std::string& dir) { root_ = withSlash(dir); }
 
 void ContentPaths::addSearchPath(const std::string& path) {
-  searchPaths_.push_back(withSlash(path));
+  // Adding a path twice (a relaunch of the game) changes nothing.
+  const std::string p = withSlash(path);
+  for (const std::string& existing : searchPaths_)
+    if (existing == p) return;
+  searchPaths_.push_back(p);
 }
 
 std::string ContentPaths::resolve(const std::string& name) const {

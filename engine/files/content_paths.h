@@ -18,7 +18,8 @@ class ContentPaths {
   void setRoot(const std::string& dir);
   const std::string& root() const { return root_; }
 
-  // Appends a search path (relative to the root, or absolute).
+  // Appends a search path (relative to the root, or absolute); a path that
+  // is already there stays where it is.
   void addSearchPath(const std::string& path);
   const std::vector<std::string>& searchPaths() const { return searchPaths_; }
   void clearSearchPaths() { searchPaths_.clear(); }
