@@ -1,6 +1,7 @@
 #include "engine/scene/progress_bar.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/image/image.h"
 #include "engine/render/canvas.h"
@@ -17,15 +18,28 @@ ProgressBar* ProgressBar::create(Picture* picture) {
   return nullptr;
 }
 
+ProgressBar* ProgressBar::create(const std::string& pictureFile) { return create(Picture::create(pictureFile)); }
+
 bool ProgressBar::init(Picture* picture) {
   if (!picture) return false;
-  picture_ = picture;
   setAnchor({0.5f, 0.5f});
-  setContentSize(picture->contentSize());
+  setPicture(picture);
   return true;
 }
 
-void ProgressBar::setPercentage(float p) { percent_ = std::clamp(p, 0.0f, 100.0f); }
+void ProgressBar::setPicture(Picture* picture) {
+  if (!picture) return;
+  picture_ = picture;
+  setContentSize(picture->contentSize());
+}
+
+namespace {
+float unit(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+}  // namespace
+
+void ProgressBar::setPercentage(float p) { percent_ = std::isnan(p) ? 0.0f : std::clamp(p, 0.0f, 100.0f); }
+void ProgressBar::setMidpoint(Vec2 m) { midpoint_ = {unit(m.x), unit(m.y)}; }
+void ProgressBar::setChangeRate(Vec2 r) { rate_ = {unit(r.x), unit(r.y)}; }
 
 Rect ProgressBar::shownRect() const {
   const Size s = contentSize();

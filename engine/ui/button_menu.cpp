@@ -50,8 +50,10 @@ void ButtonMenu::touchMoved(Vec2 designPoint) {
 
 void ButtonMenu::touchEnded(Vec2 designPoint) {
   if (!tracking_) return;
+  // The release point counts as the finger's last move.
+  touchMoved(designPoint);
   PictureButton* pressed = current_;
-  const bool fire = pressed && enabled_ && visibleInTree() && buttonAt(designPoint) == pressed;
+  const bool fire = pressed && enabled_ && visibleInTree();
   Retained<ButtonMenu> keep(this);
   Retained<PictureButton> keepButton(pressed);
   endTouch();
