@@ -1,0 +1,246 @@
+// HTTP requests against a real server on loopback: statuses and bodies,
+// delivery on the main thread, refused addresses and schemes, a server that
+// never answers, and shutting down while requests are in flight.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "engine/base/main_queue.h"
+#include "engine/base/trace.h"
+#include "engine/network/http_fetcher.h"
+#include "engine/network/null/null_transport.h"
+#include "tests/network/loopback_server.h"
+
+namespace {
+
+using eng::FetchRequest;
+using eng::FetchResult;
+using eng::HttpFetcher;
+
+std::string text(const std::vector<char>& body) { return std::string(body.begin(), body.end()); }
+
+class FetcherTest : public nettest::NetworkTest {
+ protected:
+  void SetUp() override {
+    NetworkTest::SetUp();
+    auto& http = server.http();
+    http.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("not here", "text/plain");
+    });
+    http.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("boom", "text/plain");
+    });
+    http.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    http.Get("/silent", [this](const httplib::Request&, httplib::Response&) {
+      server.arrive();
+      server.hold();
+    });
+    http.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    http.Get("/to", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect(req.get_param_value("where"));
+    });
+    server.start();
+  }
+
+  // Sends a request that stores its result under its tag.
+  void fetch(HttpFetcher& fetcher, const std::string& url, const std::string& tag) {
+    fetcher.fetch(FetchRequest{url, tag, [this](HttpFetcher&, const FetchResult& r) { results[r.tag] = r; }});
+  }
+
+  std::map<std::string, FetchResult> results;
+};
+
+TEST_F(FetcherTest, StatusesAndBodiesArriveAsSent) {
+  struct Case {
+    const char* path;
+    bool succeeded;
+    int status;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/hello", true, 200, "hello"},
+      {"/missing", false, 404, "not here"},
+      {"/fail", false, 500, "boom"},
+      {"/empty", true, 200, ""},
+      {"/hop", true, 200, "hello"},  // an http redirect is followed
+  };
+  std::vector<std::string> traced;
+  eng::setTraceSink([&](const std::string& line) { traced.push_back(line); });
+  HttpFetcher fetcher;
+  for (const Case& c : cases) fetch(fetcher, server.url(c.path), c.path);
+  ASSERT_TRUE(stepUntil([&] { return results.size() == std::size(cases); }));
+  eng::setTraceSink(nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const FetchResult& r = results[c.path];
+    EXPECT_EQ(r.succeeded, c.succeeded);
+    EXPECT_EQ(r.statusCode, c.status);
+    EXPECT_EQ(text(r.body), c.body);
+    EXPECT_EQ(r.error, "");
+  }
+  EXPECT_EQ(fetcher.inFlight(), 0u);
+  EXPECT_FALSE(eng::networkBusy());
+  auto tracedContaining = [&](const std::string& part) {
+    return std::any_of(traced.begin(), traced.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(tracedContaining("http GET " + server.url("/missing") + " tag \"/missing\""));
+  EXPECT_TRUE(tracedContaining("http done tag \"/missing\" status 404 failed, 8 bytes"));
+  EXPECT_TRUE(tracedContaining("http done tag \"/empty\" status 200 ok, 0 bytes"));
+}
+
+TEST_F(FetcherTest, CompletionRunsInsideTheFrameStepOnTheMainThread) {
+  HttpFetcher fetcher;
+  int calls = 0;
+  std::thread::id ranOn;
+  HttpFetcher* handedFetcher = nullptr;
+  fetcher.fetch(FetchRequest{server.url("/hello"), "t", [&](HttpFetcher& f, const FetchResult& r) {
+                               ++calls;
+                               ranOn = std::this_thread::get_id();
+                               handedFetcher = &f;
+                               EXPECT_TRUE(r.succeeded);
+                             }});
+  EXPECT_TRUE(eng::networkBusy());
+  eng::Engine::instance().step(harness::kFrame);  // hands the request to the worker
+  // Wait, without stepping, until the worker has posted the completion.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (eng::MainQueue::instance().pending() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GT(eng::MainQueue::instance().pending(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(eng::networkBusy());  // finished but not yet delivered
+  eng::Engine::instance().step(harness::kFrame);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_EQ(handedFetcher, &fetcher);
+  EXPECT_FALSE(eng::networkBusy());
+}
+
+TEST_F(FetcherTest, UnreachableAddressesAndOtherSchemesFailWithoutAResponse) {
+  const std::string port = std::to_string(server.port());
+  const std::string closed = "http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/hello";
+  const std::vector<std::string> urls = {
+      closed,
+      "file:///etc/passwd",
+      "ftp://127.0.0.1:" + port + "/",
+      server.url("/to?where=file:///etc/passwd"),
+      server.url("/to?where=ftp://127.0.0.1:" + port + "/"),
+      server.url("/to?where=dict://127.0.0.1:" + port + "/x"),
+      server.url("/to?where=gopher://127.0.0.1:" + port + "/"),
+  };
+  HttpFetcher fetcher;
+  fetcher.setConnectTimeout(4);
+  for (const std::string& u : urls) fetch(fetcher, u, u);
+  ASSERT_TRUE(stepUntil([&] { return results.size() == urls.size(); }));
+  for (const std::string& u : urls) {
+    SCOPED_TRACE(u);
+    const FetchResult& r = results[u];
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_TRUE(r.body.empty());
+    // A refused redirect reports the redirect's own status.
+    EXPECT_EQ(r.statusCode, u.find("/to?") != std::string::npos ? 302 : 0);
+  }
+}
+
+// The connection time-out only covers connecting: a server that has accepted
+// and never answers keeps the request in flight, with no completion, until
+// a total limit ends it or the request is cancelled.
+TEST_F(FetcherTest, ServerThatNeverAnswersOutlastsTheConnectionTimeout) {
+  HttpFetcher plain;
+  plain.setConnectTimeout(0.2);
+  HttpFetcher limited;
+  limited.setConnectTimeout(0.2);
+  limited.setTotalTimeout(0.4);
+  fetch(plain, server.url("/silent"), "plain");
+  fetch(limited, server.url("/silent"), "limited");
+
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(stepUntil([&] { return results.count("limited") == 1; }));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waited, 0.35);
+  EXPECT_LT(waited, 2.0);
+  EXPECT_FALSE(results["limited"].succeeded);
+  EXPECT_EQ(results["limited"].statusCode, 0);
+  EXPECT_NE(results["limited"].error.find("timed out"), std::string::npos) << results["limited"].error;
+
+  stepFor(0.6);  // well past the 0.2 s connection time-out
+  EXPECT_EQ(server.arrived(), 2);
+  EXPECT_EQ(results.count("plain"), 0u);
+  EXPECT_EQ(plain.inFlight(), 1u);
+  EXPECT_TRUE(eng::networkBusy());
+}
+
+TEST_F(FetcherTest, EndingTheDirectorCancelsRequestsInFlight) {
+  HttpFetcher fetcher;
+  fetch(fetcher, server.url("/silent"), "silent");
+  ASSERT_TRUE(stepUntil([&] { return server.arrived() == 1; }));
+  fetch(fetcher, server.url("/hello"), "queued");  // sent in the ending frame: never started
+  eng::Engine::instance().end();
+  eng::Engine::instance().step(harness::kFrame);
+  EXPECT_TRUE(eng::Engine::instance().ended());
+  EXPECT_FALSE(eng::networkBusy());
+  EXPECT_EQ(fetcher.inFlight(), 0u);
+  // A reset afterwards must not bring any of them back either.
+  eng::Engine::instance().reset();
+  stepFor(0.3);
+  EXPECT_TRUE(results.empty());
+  EXPECT_EQ(server.arrived(), 1);
+}
+
+TEST_F(FetcherTest, DestroyingAFetcherDropsItsCompletions) {
+  {
+    HttpFetcher fetcher;
+    fetch(fetcher, server.url("/silent"), "silent");
+    ASSERT_TRUE(stepUntil([&] { return server.arrived() == 1; }));
+    // This completion is posted but not yet run when the fetcher goes.
+    fetch(fetcher, server.url("/hello"), "posted");
+    eng::Engine::instance().step(harness::kFrame);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (eng::MainQueue::instance().pending() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(eng::MainQueue::instance().pending(), 0u);
+  }
+  EXPECT_FALSE(eng::networkBusy());
+  stepFor(0.3);
+  EXPECT_TRUE(results.empty());
+}
+
+// Process exit with a request in flight on the shared fetcher: the worker is
+// stopped and joined by the static destructors, without hanging or crashing.
+TEST_F(FetcherTest, ProcessExitsCleanlyWithARequestInFlight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(10);  // a hang fails the test instead of stalling it
+        HttpFetcher::shared().fetch(FetchRequest{server.url("/silent"), "exit", [](HttpFetcher&, const FetchResult&) {
+                                                   std::_Exit(3);  // a completion after exit began
+                                                 }});
+        stepUntil([&] { return server.arrived() == 1; });
+        std::exit(server.arrived() == 1 ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FetcherTest, WithoutANetworkRequestsFailAtTheNextStep) {
+  eng::NullTransport offline;
+  HttpFetcher fetcher(offline);
+  fetch(fetcher, server.url("/hello"), "offline");
+  eng::Engine::instance().step(harness::kFrame);  // starts, and the failure is posted at once
+  EXPECT_TRUE(results.empty());
+  eng::Engine::instance().step(harness::kFrame);
+  ASSERT_EQ(results.count("offline"), 1u);
+  EXPECT_FALSE(results["offline"].succeeded);
+  EXPECT_EQ(results["offline"].statusCode, 0);
+  EXPECT_EQ(results["offline"].error, "no network");
+  EXPECT_EQ(server.arrived(), 0);
+}
+
+}  // namespace
