@@ -1,0 +1,40 @@
+// The bridge over JNI, for a build that runs inside a Java VM (the host
+// activity's, or a test's). Every call looks the class and the static
+// method up, calls it, clears any exception it raised, and deletes every
+// local reference it made (class, returned string) before returning, so a
+// caller that never returns to Java does not pile them up.
+//
+// Classes are found with FindClass from the calling thread. A thread that
+// is not attached to the VM is attached on its first call and stays
+// attached. (On a device the host's class loader may be needed to find the
+// activity class from a native thread; the device build supplies it there.)
+#pragma once
+
+#include <jni.h>
+
+#include <memory>
+
+#include "engine/host/host_bridge.h"
+
+namespace eng {
+
+class JniHostBridge final : public HostBridge {
+ public:
+  explicit JniHostBridge(JavaVM* vm) : vm_(vm) {}
+  const char* name() const override { return "jni"; }
+
+ protected:
+  HostCallResult callText(const std::string& classPath, const std::string& method) override;
+  HostCallResult callWithInt(const std::string& classPath, const std::string& method, std::int32_t argument) override;
+
+ private:
+  JNIEnv* env();
+  // The class and method, or null (and any exception cleared). A non-null
+  // class is a local reference the caller deletes.
+  jclass findClass(JNIEnv* env, const std::string& classPath);
+  jmethodID findStatic(JNIEnv* env, jclass cls, const std::string& method, const char* signature);
+
+  JavaVM* vm_;
+};
+
+}  // namespace eng
