@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 
 #include "engine/base/log.h"
 #include "engine/files/content_paths.h"
@@ -14,12 +16,41 @@ std::uint64_t nextId() {
   static std::atomic<std::uint64_t> id{1};
   return id++;
 }
+
+struct GoneWatchers {
+  std::mutex mutex;
+  std::map<int, Image::GoneWatcher> byHandle;
+  int next = 1;
+};
+GoneWatchers& goneWatchers() {
+  static GoneWatchers w;
+  return w;
+}
 }  // namespace
 
 Image::Image(SDL_Surface* rgba, std::string path)
     : surface_(rgba), path_(std::move(path)), width_(rgba->w), height_(rgba->h), id_(nextId()) {}
 
-Image::~Image() { SDL_FreeSurface(surface_); }
+Image::~Image() {
+  SDL_FreeSurface(surface_);
+  GoneWatchers& w = goneWatchers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  for (auto& [handle, watcher] : w.byHandle) watcher(id_);
+}
+
+int Image::addGoneWatcher(GoneWatcher watcher) {
+  GoneWatchers& w = goneWatchers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  const int handle = w.next++;
+  w.byHandle[handle] = std::move(watcher);
+  return handle;
+}
+
+void Image::removeGoneWatcher(int handle) {
+  GoneWatchers& w = goneWatchers();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.byHandle.erase(handle);
+}
 
 std::shared_ptr<Image> Image::decode(const std::string& fullPath) {
   SDL_Surface* loaded = IMG_Load(fullPath.c_str());

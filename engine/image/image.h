@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,13 @@ class Image {
   static std::shared_ptr<Image> decode(const std::string& fullPath);
   // A w x h picture of one colour (for generated nodes and tests).
   static std::shared_ptr<Image> solid(int w, int h, Color4 color, std::string name);
+
+  // Watchers told the id of every image as it is destroyed (renderers drop
+  // the texture they made from it). Returns a handle for removal. The call
+  // comes from whichever thread drops the last reference.
+  using GoneWatcher = std::function<void(std::uint64_t id)>;
+  static int addGoneWatcher(GoneWatcher watcher);
+  static void removeGoneWatcher(int handle);
 
  private:
   SDL_Surface* surface_;

@@ -1,0 +1,37 @@
+#include "engine/render/draw_order.h"
+
+#include <algorithm>
+
+#include "engine/scene/node.h"
+
+namespace eng {
+namespace {
+
+void visit(const Node* n, const Affine& parentToWorld, unsigned parentOpacity, std::vector<DrawItem>& out) {
+  if (!n->visible()) return;
+  const Affine world = parentToWorld * n->nodeToParent();
+  const unsigned opacity = parentOpacity * n->opacity() / 255;
+  const auto& kids = n->children();
+  std::size_t i = 0;
+  for (; i < kids.size() && kids[i]->localZOrder() < 0; ++i) visit(kids[i], world, opacity, out);
+  out.push_back({n, world, static_cast<std::uint8_t>(opacity), n->effectiveGlobalZOrder()});
+  for (; i < kids.size(); ++i) visit(kids[i], world, opacity, out);
+}
+
+}  // namespace
+
+void collectDrawOrder(const Node* root, std::vector<DrawItem>& out) {
+  if (!root) return;
+  const std::size_t first = out.size();
+  Affine parent;
+  unsigned opacity = 255;
+  if (const Node* p = root->parent()) {
+    parent = p->nodeToWorld();
+    opacity = p->displayedOpacity();
+  }
+  visit(root, parent, opacity, out);
+  std::stable_sort(out.begin() + std::ptrdiff_t(first), out.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.globalZ < b.globalZ; });
+}
+
+}  // namespace eng

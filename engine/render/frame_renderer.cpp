@@ -1,0 +1,129 @@
+#include "engine/render/frame_renderer.h"
+
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/base/log.h"
+#include "engine/base/main_queue.h"
+#include "engine/base/trace.h"
+#include "engine/core/engine.h"
+#include "engine/files/content_paths.h"
+#include "engine/image/image.h"
+#include "engine/render/bitmap_font.h"
+#include "engine/render/canvas.h"
+#include "engine/render/render_device.h"
+#include "engine/scene/stage.h"
+
+namespace eng {
+namespace {
+
+FrameRenderer*& installedRenderer() {
+  static FrameRenderer* r = nullptr;
+  return r;
+}
+
+void drawStatistics(Canvas& canvas, std::size_t nodes) {
+  const Engine& e = Engine::instance();
+  char line[96];
+  std::snprintf(line, sizeof line, "FRAME %llu  T %.2f  NODES %zu", static_cast<unsigned long long>(e.frames()),
+                e.time(), nodes);
+  const float h = 14, pad = 4;
+  const float w = float(bitmap_font::lineWidth(line)) * h / bitmap_font::kGlyphHeight;
+  canvas.fillRect({0, 0, w + 2 * pad, h + 2 * pad}, Affine::identity(), {0, 0, 0, 160});
+  canvas.drawText(line, {pad, pad}, h, Affine::identity(), {255, 255, 255, 255});
+}
+
+}  // namespace
+
+std::size_t drawEngineFrame(Canvas& canvas, std::vector<DrawItem>& items) {
+  const Engine& e = Engine::instance();
+  const Stage* stage = e.fadeShowsOutgoing() ? e.outgoingStage() : e.runningStage();
+  items.clear();
+  collectDrawOrder(stage, items);
+  for (const DrawItem& item : items) item.node->draw(canvas, item.toWorld, item.opacity);
+  if (const std::uint8_t fade = e.fadeOpacity(); fade > 0) {
+    const Color3 c = e.fadeColor();
+    const Size d = e.designSize();
+    canvas.fillRect({0, 0, d.width, d.height}, Affine::identity(), {c.r, c.g, c.b, fade});
+  }
+  if (e.showStats()) drawStatistics(canvas, items.size());
+  return items.size();
+}
+
+std::string capturePath(const std::string& fileName) {
+  if (!fileName.empty() && fileName.front() == '/') return fileName;
+  return ContentPaths::instance().writableDir() + fileName;
+}
+
+bool writePng(const Image& frame, const std::string& fullPath) {
+  const std::string temporary = fullPath + ".part";
+  if (IMG_SavePNG(frame.surface(), temporary.c_str()) != 0) {
+    log("screen capture: cannot write \"%s\": %s", temporary.c_str(), IMG_GetError());
+    std::error_code ec;
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, fullPath, ec);
+  if (ec) {
+    log("screen capture: cannot rename \"%s\" to \"%s\": %s", temporary.c_str(), fullPath.c_str(),
+        ec.message().c_str());
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+FrameRenderer::FrameRenderer(RenderDevice& device) : device_(device) {}
+
+FrameRenderer::~FrameRenderer() { uninstall(); }
+
+void FrameRenderer::install() {
+  installedRenderer() = this;
+  Engine::instance().setDrawHook([this] { renderFrame(); });
+}
+
+void FrameRenderer::uninstall() {
+  if (installedRenderer() != this) return;
+  installedRenderer() = nullptr;
+  Engine::instance().setDrawHook(nullptr);
+}
+
+FrameRenderer* FrameRenderer::installed() { return installedRenderer(); }
+
+void FrameRenderer::requestCapture(const std::string& fileName, CaptureCallback done) {
+  captures_.push_back({fileName, std::move(done)});
+}
+
+std::string FrameRenderer::captureNow(const std::string& fileName) {
+  device_.beginFrame(Engine::instance().designSize(), clear_);
+  lastNodes_ = drawEngineFrame(device_.canvas(), items_);
+  std::shared_ptr<Image> frame = device_.readFrame();
+  const std::string path = capturePath(fileName);
+  const bool ok = frame && writePng(*frame, path);
+  trace("capture %s %s", path.c_str(), ok ? "ok" : "failed");
+  device_.present();
+  return ok ? path : std::string();
+}
+
+void FrameRenderer::renderFrame() {
+  device_.beginFrame(Engine::instance().designSize(), clear_);
+  lastNodes_ = drawEngineFrame(device_.canvas(), items_);
+  ++framesDrawn_;
+  if (!captures_.empty()) {
+    std::vector<Capture> captures;
+    captures.swap(captures_);
+    std::shared_ptr<Image> frame = device_.readFrame();
+    for (Capture& c : captures) {
+      const std::string path = capturePath(c.fileName);
+      const bool ok = frame && writePng(*frame, path);
+      trace("capture %s %s", path.c_str(), ok ? "ok" : "failed");
+      if (c.done) MainQueue::instance().post([done = std::move(c.done), ok, path] { done(ok, path); });
+    }
+  }
+  device_.present();
+}
+
+}  // namespace eng

@@ -1,0 +1,123 @@
+#include "engine/render/sdl/sdl_devices.h"
+
+#include <SDL.h>
+
+#include "engine/base/log.h"
+#include "engine/image/image.h"
+
+namespace eng {
+
+SdlDeviceBase::~SdlDeviceBase() {
+  canvas_.reset();  // its textures belong to the renderer
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+}
+
+void SdlDeviceBase::attach(SDL_Renderer* renderer) {
+  renderer_ = renderer;
+  canvas_ = std::make_unique<SdlCanvas>(renderer);
+}
+
+Size SdlDeviceBase::outputSize() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return {float(w), float(h)};
+}
+
+void SdlDeviceBase::beginFrame(Size design, Color4 clear) {
+  const Size out = outputSize();
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+  SDL_RenderClear(renderer_);
+  // Exact fit: design (0, 0) is the output's bottom-left corner and
+  // (width, height) its top-right one, each axis scaled on its own.
+  const float sx = design.width > 0 ? out.width / design.width : 1;
+  const float sy = design.height > 0 ? out.height / design.height : 1;
+  canvas_->beginFrame(Affine{sx, 0, 0, -sy, 0, out.height});
+}
+
+std::shared_ptr<Image> SdlDeviceBase::readFrame() {
+  const Size out = outputSize();
+  const int w = int(out.width), h = int(out.height);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
+    log("renderer: cannot read the frame back: %s", SDL_GetError());
+    SDL_FreeSurface(s);
+    return nullptr;
+  }
+  return std::make_shared<Image>(s, "frame");
+}
+
+// --- window -------------------------------------------------------------------
+
+std::unique_ptr<SdlWindowDevice> SdlWindowDevice::open(Size frame, const std::string& title) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log("renderer: no display for a window: %s", SDL_GetError());
+    return nullptr;
+  }
+  std::unique_ptr<SdlWindowDevice> d(new SdlWindowDevice());
+  d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(frame.width),
+                                int(frame.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!d->window_) {
+    log("renderer: cannot open a window: %s", SDL_GetError());
+    return nullptr;  // the destructor quits the video subsystem again
+  }
+  SDL_Renderer* r = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED);
+  d->accelerated_ = r != nullptr;
+  if (!r) {
+    log("renderer: no accelerated renderer (%s); drawing in software", SDL_GetError());
+    r = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!r) {
+    log("renderer: cannot create a renderer: %s", SDL_GetError());
+    return nullptr;
+  }
+  d->attach(r);
+  return d;
+}
+
+SdlWindowDevice::~SdlWindowDevice() {
+  canvas_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+Size SdlWindowDevice::frameSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {float(w), float(h)};
+}
+
+void SdlWindowDevice::present() { SDL_RenderPresent(renderer_); }
+
+void SdlWindowDevice::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+// --- headless -------------------------------------------------------------------
+
+std::unique_ptr<SdlHeadlessDevice> SdlHeadlessDevice::open(Size frame) {
+  const int w = frame.width >= 1 ? int(frame.width) : 1, h = frame.height >= 1 ? int(frame.height) : 1;
+  std::unique_ptr<SdlHeadlessDevice> d(new SdlHeadlessDevice());
+  d->surface_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!d->surface_) {
+    log("renderer: cannot make an offscreen surface: %s", SDL_GetError());
+    return nullptr;
+  }
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(d->surface_);
+  if (!r) {
+    log("renderer: cannot create the software renderer: %s", SDL_GetError());
+    return nullptr;
+  }
+  d->attach(r);
+  return d;
+}
+
+SdlHeadlessDevice::~SdlHeadlessDevice() {
+  canvas_.reset();
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+}  // namespace eng

@@ -1,0 +1,305 @@
+// Headless rendering: pixels of known scenes drawn by the software backend,
+// exact fit on a stretched frame, draw order, the fade, text, textures, and
+// screen capture into a PNG.
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/engine.h"
+#include "engine/core/window.h"
+#include "engine/image/image.h"
+#include "engine/render/canvas.h"
+#include "engine/render/frame_renderer.h"
+#include "engine/render/render_device.h"
+#include "engine/render/screen_capture.h"
+#include "engine/render/sdl/sdl_canvas.h"
+#include "engine/scene/picture.h"
+#include "engine/scene/stage.h"
+#include "tests/harness/harness.h"
+
+namespace {
+
+using eng::Color4;
+using eng::Vec2;
+
+constexpr Color4 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
+    kYellow{255, 255, 0, 255}, kBlack{0, 0, 0, 255};
+
+Color4 pixel(const eng::Image& img, int x, int y) {
+  const SDL_Surface* s = img.surface();
+  const auto* p = static_cast<const unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// Within 2 per channel (rasterisers differ by a rounding step).
+::testing::AssertionResult near(Color4 got, Color4 want) {
+  auto d = [](int a, int b) { return a > b ? a - b : b - a; };
+  if (d(got.r, want.r) <= 2 && d(got.g, want.g) <= 2 && d(got.b, want.b) <= 2) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << int(got.r) << ", " << int(got.g) << ", " << int(got.b)
+                                       << "), want (" << int(want.r) << ", " << int(want.g) << ", " << int(want.b)
+                                       << ")";
+}
+
+eng::Picture* solid(float w, float h, Color4 c, Vec2 at) {
+  eng::Picture* p = eng::Picture::createWithImage(eng::Image::solid(int(w), int(h), c, "solid"));
+  p->setPosition(at);
+  return p;
+}
+
+class RenderTest : public harness::EngineTest {
+ protected:
+  void SetUp() override {
+    harness::EngineTest::SetUp();
+    useFrame({960, 640});
+  }
+  void TearDown() override {
+    renderer_.reset();
+    device_.reset();
+    harness::EngineTest::TearDown();
+  }
+  void useFrame(eng::Size frame) {
+    renderer_.reset();
+    device_ = eng::createRenderDevice(eng::RenderBackend::Headless, frame, "");
+    ASSERT_NE(device_, nullptr);
+    eng::Engine::instance().setWindow(std::make_unique<eng::PlainWindow>("test", frame));
+    renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
+    renderer_->install();
+  }
+  eng::Stage* stageWith(std::initializer_list<eng::Node*> nodes) {
+    eng::Stage* s = eng::Stage::create();
+    for (eng::Node* n : nodes) s->addChild(n);
+    return s;
+  }
+  // Draws one frame and reads it back.
+  std::shared_ptr<eng::Image> frame() {
+    frames(1);
+    return device_->readFrame();
+  }
+  // A view pixel at a design point of the current frame.
+  static Color4 at(const eng::Image& img, Vec2 design) {
+    const Vec2 v = eng::Engine::instance().designToView(design);
+    return pixel(img, std::min(int(v.x), img.width() - 1), std::min(int(v.y), img.height() - 1));
+  }
+
+  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::FrameRenderer> renderer_;
+};
+
+TEST_F(RenderTest, RedPictureFillsItsBoxOnly) {
+  run(stageWith({solid(100, 80, kRed, {480, 320})}));
+  auto img = frame();
+  EXPECT_TRUE(near(at(*img, {480, 320}), kRed));
+  EXPECT_TRUE(near(at(*img, {432, 282}), kRed));   // just inside the lower left corner
+  EXPECT_TRUE(near(at(*img, {425, 320}), kBlack));  // left of the box
+  EXPECT_TRUE(near(at(*img, {480, 365}), kBlack));  // above it
+}
+
+TEST_F(RenderTest, RotatedChildOfScaledParentLandsWhereItsTransformSays) {
+  // A 20 x 10 picture, left half red, right half green, at (50, 0) in a parent
+  // scaled by 2 at (300, 200), turned 90 degrees clockwise: in the world it
+  // spans x 390-410 and y 180-220, with its left (red) half on top.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20, 10, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Rect left{0, 0, 10, 10}, right{10, 0, 10, 10};
+  SDL_FillRect(s, &left, SDL_MapRGBA(s->format, 255, 0, 0, 255));
+  SDL_FillRect(s, &right, SDL_MapRGBA(s->format, 0, 255, 0, 255));
+  eng::Picture* child = eng::Picture::createWithImage(std::make_shared<eng::Image>(s, "halves"));
+  child->setPosition(50, 0);
+  child->setRotation(90);
+  eng::Node* parent = eng::Node::create();
+  parent->setPosition(300, 200);
+  parent->setScale(2);
+  parent->addChild(child);
+  run(stageWith({parent}));
+  auto img = frame();
+  EXPECT_TRUE(near(at(*img, {400, 215}), kRed));
+  EXPECT_TRUE(near(at(*img, {400, 185}), kGreen));
+  EXPECT_TRUE(near(at(*img, {400, 225}), kBlack));  // beyond the rotated top edge
+  EXPECT_TRUE(near(at(*img, {415, 200}), kBlack));  // where the unrotated picture would be
+  EXPECT_TRUE(near(at(*img, {385, 200}), kBlack));
+}
+
+TEST_F(RenderTest, OpacityCascadesAndTintMultiplies) {
+  struct Case {
+    const char* what;
+    std::uint8_t own, parent;
+    eng::Color3 tint;
+    Color4 want;  // a white picture over a blue background
+  };
+  const Case cases[] = {
+      {"opaque", 255, 255, {255, 255, 255}, kWhite},
+      {"half own opacity", 128, 255, {255, 255, 255}, {128, 128, 255, 255}},
+      {"half parent opacity", 255, 128, {255, 255, 255}, {128, 128, 255, 255}},
+      {"quarter through both", 128, 128, {255, 255, 255}, {64, 64, 255, 255}},
+      {"red tint", 255, 255, {255, 0, 0}, {255, 0, 0, 255}},
+      {"transparent", 0, 255, {255, 255, 255}, kBlue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::Engine::instance().reset();
+    useFrame({960, 640});
+    eng::Picture* pic = solid(100, 100, kWhite, {480, 320});
+    pic->setOpacity(c.own);
+    pic->setColor(c.tint);
+    eng::Node* parent = eng::Node::create();
+    parent->setOpacity(c.parent);
+    parent->addChild(pic);
+    run(stageWith({solid(960, 640, kBlue, {480, 320}), parent}));
+    auto img = frame();
+    EXPECT_TRUE(near(at(*img, {480, 320}), c.want));
+  }
+}
+
+TEST_F(RenderTest, ExactFitPutsDesignCornersOnFrameCorners) {
+  useFrame({1280, 720});
+  auto corner = [](Color4 c, Vec2 at, Vec2 anchor) {
+    eng::Picture* p = solid(10, 10, c, at);
+    p->setAnchor(anchor);
+    return p;
+  };
+  run(stageWith({corner(kRed, {0, 0}, {0, 0}), corner(kGreen, {960, 640}, {1, 1}),
+                 corner(kBlue, {0, 640}, {0, 1}), corner(kYellow, {960, 0}, {1, 0}),
+                 solid(2, 2, kWhite, {480, 320})}));
+  auto img = frame();
+  ASSERT_EQ(img->width(), 1280);
+  ASSERT_EQ(img->height(), 720);
+  EXPECT_TRUE(near(pixel(*img, 0, 719), kRed));
+  EXPECT_TRUE(near(pixel(*img, 1279, 0), kGreen));
+  EXPECT_TRUE(near(pixel(*img, 0, 0), kBlue));
+  EXPECT_TRUE(near(pixel(*img, 1279, 719), kYellow));
+  // A 10 x 10 design square is 13.3 x 11.25 view pixels: stretched, not cropped.
+  EXPECT_TRUE(near(pixel(*img, 12, 709), kRed));
+  EXPECT_TRUE(near(pixel(*img, 14, 719), kBlack));
+  EXPECT_TRUE(near(pixel(*img, 640, 360), kWhite));
+}
+
+TEST_F(RenderTest, GlobalZThenLocalZThenInsertionAndHiddenSubtreesSkipped) {
+  eng::Picture* lifted = solid(100, 100, kRed, {300, 320});
+  lifted->setGlobalZOrder(1);
+  eng::Picture* later = solid(100, 100, kGreen, {300, 320});  // added after, but lower global z
+  eng::Picture* parent = solid(100, 100, kBlue, {600, 320});
+  eng::Picture* behind = solid(100, 100, kYellow, {50, 50});
+  parent->addChild(behind, -1);  // negative local z: under its parent
+  eng::Picture* front = solid(20, 20, kWhite, {90, 90});
+  parent->addChild(front, 1);
+  eng::Picture* hiddenParent = solid(100, 100, kGreen, {800, 500});
+  hiddenParent->setVisible(false);
+  hiddenParent->addChild(solid(100, 100, kYellow, {50, 50}));
+  eng::Picture* inserted1 = solid(50, 50, kRed, {100, 550});
+  eng::Picture* inserted2 = solid(50, 50, kBlue, {100, 550});
+  run(stageWith({lifted, later, parent, hiddenParent, inserted1, inserted2}));
+  auto img = frame();
+  EXPECT_TRUE(near(at(*img, {300, 320}), kRed));
+  EXPECT_TRUE(near(at(*img, {600, 320}), kBlue));
+  EXPECT_TRUE(near(at(*img, {640, 360}), kWhite));
+  EXPECT_TRUE(near(at(*img, {800, 500}), kBlack));
+  EXPECT_TRUE(near(at(*img, {100, 550}), kBlue));
+}
+
+TEST_F(RenderTest, FadeShowsOutgoingThenIncomingUnderTheFadeColour) {
+  run(stageWith({solid(960, 640, kRed, {480, 320})}));
+  frames(1);
+  eng::Engine::instance().replaceStage(stageWith({solid(960, 640, kGreen, {480, 320})}), 1.0f);
+  frames(8);  // 0.27 s into the fade: red, half dark
+  auto early = device_->readFrame();
+  const Color4 e = at(*early, {480, 320});
+  EXPECT_GT(e.r, 60);
+  EXPECT_LT(e.r, 200);
+  EXPECT_EQ(e.g, 0);
+  frames(14);  // 0.73 s: green, half dark
+  auto late = device_->readFrame();
+  const Color4 l = at(*late, {480, 320});
+  EXPECT_EQ(l.r, 0);
+  EXPECT_GT(l.g, 60);
+  EXPECT_LT(l.g, 200);
+  frames(10);
+  EXPECT_TRUE(near(at(*device_->readFrame(), {480, 320}), kGreen));
+}
+
+TEST_F(RenderTest, TextDrawsGlyphPixels) {
+  struct Label : eng::Node {
+    void draw(eng::Canvas& c, const eng::Affine& w, std::uint8_t) const override {
+      c.drawText("H", {100, 100}, 70, w, kWhite);  // one glyph pixel is 10 x 10
+    }
+  };
+  eng::Node* label = new Label();
+  label->autorelease();
+  run(stageWith({label}));
+  auto img = frame();
+  EXPECT_TRUE(near(at(*img, {105, 105}), kWhite));  // left stroke, bottom row
+  EXPECT_TRUE(near(at(*img, {125, 135}), kWhite));  // crossbar
+  EXPECT_TRUE(near(at(*img, {125, 155}), kBlack));  // open top between the strokes
+}
+
+TEST_F(RenderTest, TexturesGoWithTheirImages) {
+  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device_->canvas());
+  eng::Picture* pic = solid(10, 10, kRed, {100, 100});
+  run(stageWith({pic}));
+  frames(1);
+  EXPECT_EQ(canvas.textureCount(), 1u);
+  pic->removeFromParent();
+  frames(2);
+  EXPECT_EQ(canvas.textureCount(), 0u);
+}
+
+TEST_F(RenderTest, CaptureWritesThePngAndCallsBackAfterTheFrame) {
+  run(stageWith({solid(200, 200, kRed, {480, 320})}));
+  int calls = 0;
+  bool succeeded = false;
+  std::string path;
+  eng::captureScreen("GalleryImageName.png", [&](bool ok, const std::string& p) {
+    ++calls;
+    succeeded = ok;
+    path = p;
+  });
+  frames(1);  // the frame that is captured
+  EXPECT_EQ(calls, 0);
+  const std::string want = writableDir() + "GalleryImageName.png";
+  EXPECT_TRUE(std::filesystem::exists(want));
+  EXPECT_FALSE(std::filesystem::exists(want + ".part"));
+  frames(1);
+  ASSERT_EQ(calls, 1);
+  EXPECT_TRUE(succeeded);
+  EXPECT_EQ(path, want);
+  auto png = eng::Image::decode(want);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->width(), 960);
+  EXPECT_TRUE(near(pixel(*png, 480, 320), kRed));
+  EXPECT_TRUE(near(pixel(*png, 10, 10), kBlack));
+
+  // A second capture overwrites the file with the new frame.
+  eng::Engine::instance().runningStage()->addChild(solid(960, 640, kGreen, {480, 320}));
+  eng::captureScreen("GalleryImageName.png", [&](bool ok, const std::string&) { succeeded = ok; ++calls; });
+  frames(2);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(near(pixel(*eng::Image::decode(want), 10, 10), kGreen));
+}
+
+TEST_F(RenderTest, FailedCaptureReportsFailureAndLeavesNothing) {
+  run(stageWith({solid(200, 200, kRed, {480, 320})}));
+  int calls = 0;
+  bool succeeded = true;
+  eng::captureScreen("no/such/dir/shot.png", [&](bool ok, const std::string&) {
+    ++calls;
+    succeeded = ok;
+  });
+  frames(2);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(succeeded);
+  EXPECT_FALSE(std::filesystem::exists(writableDir() + "no"));
+  EXPECT_TRUE(loggedContaining("screen capture: cannot write"));
+}
+
+TEST_F(RenderTest, CaptureWithoutAnInstalledRendererStillDraws) {
+  renderer_.reset();  // uninstalls
+  run(stageWith({solid(960, 640, kYellow, {480, 320})}));
+  bool succeeded = false;
+  eng::captureScreen("plain.png", [&](bool ok, const std::string&) { succeeded = ok; });
+  frames(1);
+  EXPECT_TRUE(succeeded);
+  auto png = eng::Image::decode(writableDir() + "plain.png");
+  ASSERT_NE(png, nullptr);
+  EXPECT_TRUE(near(pixel(*png, 5, 5), kYellow));
+}
+
+}  // namespace
