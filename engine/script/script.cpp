@@ -1,0 +1,497 @@
+#include "engine/script/script.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/input/input_router.h"
+#include "engine/scene/node.h"
+#include "engine/scene/stage.h"
+#include "engine/script/node_path.h"
+#include "engine/storage/settings.h"
+
+namespace eng::script {
+namespace {
+
+constexpr float kFrame = 1.0f / 30;
+constexpr int kDragMoves = 10;
+constexpr int kRubMoves = 300;
+
+// --- parsing -----------------------------------------------------------------
+
+enum class Op {
+  Wait, Tap, Down, Move, Up, Drag, Rub, Key,
+  ExpectStore, ExpectVisible, ExpectHidden, ExpectScene, ExpectLayer,
+  DumpStore, DumpTree, Screenshot,
+};
+
+// A place to touch: a design point or a node path.
+struct Place {
+  bool isPath = false;
+  Vec2 point;
+  std::string path;
+};
+
+struct Command {
+  Op op = Op::Wait;
+  int line = 0;
+  std::string text;  // the command as written, for messages
+  double seconds = 0;
+  Place a, b;
+  int count = 0;
+  KeyCode key = KeyCode::Unknown;
+  std::string word, value;  // store key and value, class name, file
+};
+
+struct Words {
+  std::vector<std::string> list;
+  std::string text;  // the line without its comment, trimmed
+  std::string error;
+};
+
+// Splits a line into words; "#" at the start of a word ends the line.
+Words wordsOf(std::string_view line) {
+  Words w;
+  std::size_t i = 0;
+  std::size_t first = std::string_view::npos, last = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') break;
+    if (first == std::string_view::npos) first = i;
+    if (c == '"') {
+      const std::size_t end = line.find('"', i + 1);
+      if (end == std::string_view::npos) {
+        w.error = "a quoted word is not closed";
+        return w;
+      }
+      w.list.emplace_back(line.substr(i + 1, end - i - 1));
+      i = end + 1;
+      last = i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+    w.list.emplace_back(line.substr(i, end - i));
+    i = end;
+    last = i;
+  }
+  if (first != std::string_view::npos) w.text = line.substr(first, last - first);
+  return w;
+}
+
+std::optional<double> numberOf(const std::string& s) {
+  double v = 0;
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (ec != std::errc() || p != end || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<long long> integerOf(const std::string& s) {
+  long long v = 0;
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, v);
+  if (ec != std::errc() || p != end) return std::nullopt;
+  return v;
+}
+
+struct Parsed {
+  std::vector<Command> commands;
+  int errorLine = 0;
+  std::string error;
+};
+
+// Reads `X Y` or `@PATH` from args[first...]; returns how many words it took.
+int placeOf(const std::vector<std::string>& args, std::size_t first, Place& place, std::string& error) {
+  if (first < args.size() && !args[first].empty() && args[first][0] == '@') {
+    place.isPath = true;
+    place.path = args[first].substr(1);
+    if (place.path.empty()) {
+      error = "\"@\" needs a node path";
+      return 0;
+    }
+    return 1;
+  }
+  if (first + 1 < args.size()) {
+    auto x = numberOf(args[first]);
+    auto y = numberOf(args[first + 1]);
+    if (x && y) {
+      place.point = {float(*x), float(*y)};
+      return 2;
+    }
+  }
+  error = "expected X Y or @PATH";
+  return 0;
+}
+
+Parsed parse(std::string_view text) {
+  Parsed out;
+  int lineNo = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) nl = text.size();
+    const std::string_view line = text.substr(start, nl - start);
+    start = nl + 1;
+    ++lineNo;
+
+    auto fail = [&](const std::string& why) {
+      out.errorLine = lineNo;
+      out.error = why;
+      return out;
+    };
+    Words words = wordsOf(line);
+    if (!words.error.empty()) return fail(words.error);
+    if (words.list.empty()) continue;
+
+    Command cmd;
+    cmd.line = lineNo;
+    cmd.text = words.text;
+    const std::string& name = words.list[0];
+    const std::vector<std::string> args(words.list.begin() + 1, words.list.end());
+    auto argCount = [&](std::size_t n) { return args.size() == n; };
+    const std::string usage = name + ": ";
+
+    if (name == "wait") {
+      cmd.op = Op::Wait;
+      auto s = argCount(1) ? numberOf(args[0]) : std::nullopt;
+      if (!s || *s < 0) return fail(usage + "expected a number of seconds, 0 or more");
+      cmd.seconds = *s;
+    } else if (name == "tap" || name == "down" || name == "move") {
+      cmd.op = name == "tap" ? Op::Tap : name == "down" ? Op::Down : Op::Move;
+      std::string error;
+      const int used = placeOf(args, 0, cmd.a, error);
+      if (used == 0) return fail(usage + error);
+      if (args.size() != std::size_t(used)) return fail(usage + "expected X Y or @PATH and nothing more");
+    } else if (name == "up") {
+      cmd.op = Op::Up;
+      if (!argCount(0)) return fail(usage + "takes no arguments");
+    } else if (name == "drag" || name == "rub") {
+      cmd.op = name == "drag" ? Op::Drag : Op::Rub;
+      cmd.count = name == "drag" ? kDragMoves : kRubMoves;
+      if (args.size() < 2 || args.size() > 3 || args[0].size() < 2 || args[0][0] != '@' || args[1].size() < 2 ||
+          args[1][0] != '@')
+        return fail(usage + "expected @A @B [N]");
+      cmd.a = {true, {}, args[0].substr(1)};
+      cmd.b = {true, {}, args[1].substr(1)};
+      if (args.size() == 3) {
+        auto n = integerOf(args[2]);
+        if (!n || *n < 1 || *n > 100000) return fail(usage + "N must be a whole number from 1 to 100000");
+        cmd.count = int(*n);
+      }
+    } else if (name == "key") {
+      cmd.op = Op::Key;
+      if (!argCount(1)) return fail(usage + "expected one key name");
+      cmd.key = keyFromName(args[0]);
+      if (cmd.key == KeyCode::Unknown) return fail(usage + "unknown key \"" + args[0] + "\"");
+    } else if (name == "expect-store") {
+      cmd.op = Op::ExpectStore;
+      if (!argCount(2)) return fail(usage + "expected KEY VALUE (quote a value with spaces)");
+      cmd.word = args[0];
+      cmd.value = args[1];
+    } else if (name == "expect-visible" || name == "expect-hidden") {
+      cmd.op = name == "expect-visible" ? Op::ExpectVisible : Op::ExpectHidden;
+      if (!argCount(1) || args[0].size() < 2 || args[0][0] != '@') return fail(usage + "expected @PATH");
+      cmd.a = {true, {}, args[0].substr(1)};
+    } else if (name == "expect-scene" || name == "expect-layer") {
+      cmd.op = name == "expect-scene" ? Op::ExpectScene : Op::ExpectLayer;
+      if (!argCount(1)) return fail(usage + "expected a class name");
+      cmd.word = args[0];
+    } else if (name == "dump-store" || name == "dump-tree") {
+      cmd.op = name == "dump-store" ? Op::DumpStore : Op::DumpTree;
+      if (!argCount(0)) return fail(usage + "takes no arguments");
+    } else if (name == "screenshot") {
+      cmd.op = Op::Screenshot;
+      if (!argCount(1) || args[0].empty()) return fail(usage + "expected a file name");
+      cmd.word = args[0];
+    } else {
+      return fail("unknown command \"" + name + "\"");
+    }
+    out.commands.push_back(std::move(cmd));
+  }
+  return out;
+}
+
+// --- running -------------------------------------------------------------------
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string format(const char* fmt, double a, double b, double c, double d) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
+  return buf;
+}
+
+class Runner {
+ public:
+  Runner(const Options& options, Result& result) : options_(options), result_(result) {}
+
+  // Runs one command; returns the empty text or why it failed.
+  std::string execute(const Command& c);
+  // Lifts a finger left down by a failed script.
+  void cleanUp() {
+    if (down_) InputRouter::instance().injectTouchCancel(touchId_, finger_);
+    down_ = false;
+  }
+
+ private:
+  Engine& engine() { return Engine::instance(); }
+  InputRouter& router() { return InputRouter::instance(); }
+  void frame() { engine().step(kFrame); }
+  void print(const std::string& line) {
+    result_.output.push_back(line);
+    if (options_.print) options_.print(line);
+  }
+
+  // The design point of a place, or why there is none.
+  std::optional<Vec2> pointOf(const Place& p, std::string& error, Rect* box = nullptr);
+  std::string needsGame();
+  void touchDown(Vec2 p);
+  void touchMove(Vec2 p);
+  void touchUp();
+
+  std::string expectStore(const std::string& key, const std::string& value);
+  void dumpTree(const Node& n, int depth);
+
+  const Options& options_;
+  Result& result_;
+  bool down_ = false;
+  int touchId_ = 0;
+  int nextTouchId_ = 1;
+  Vec2 finger_;
+};
+
+std::string Runner::needsGame() {
+  if (engine().ended()) return "the game has ended";
+  return {};
+}
+
+std::optional<Vec2> Runner::pointOf(const Place& p, std::string& error, Rect* box) {
+  if (!p.isPath) return p.point;
+  Node* n = findNodeByPath(engine().runningStage(), p.path, &error);
+  if (!n) return std::nullopt;
+  if (box) *box = n->worldBoundingBox();
+  return touchPointOf(*n);
+}
+
+void Runner::touchDown(Vec2 p) {
+  down_ = true;
+  touchId_ = nextTouchId_++;
+  finger_ = p;
+  router().injectTouchDown(touchId_, p);
+  frame();
+}
+
+void Runner::touchMove(Vec2 p) {
+  finger_ = p;
+  router().injectTouchMove(touchId_, p);
+  frame();
+}
+
+void Runner::touchUp() {
+  down_ = false;
+  router().injectTouchUp(touchId_, finger_);
+  frame();
+}
+
+std::string Runner::execute(const Command& c) {
+  std::string error;
+  switch (c.op) {
+    case Op::Wait: {
+      if (auto e = needsGame(); !e.empty()) return e;
+      const long frames = std::lround(c.seconds / kFrame);
+      for (long i = 0; i < frames && !engine().ended(); ++i) frame();
+      return {};
+    }
+    case Op::Tap:
+    case Op::Down: {
+      if (auto e = needsGame(); !e.empty()) return e;
+      if (down_) return "a touch is down already (lift it with up)";
+      auto p = pointOf(c.a, error);
+      if (!p) return error;
+      touchDown(*p);
+      if (c.op == Op::Tap) touchUp();
+      return {};
+    }
+    case Op::Move: {
+      if (auto e = needsGame(); !e.empty()) return e;
+      if (!down_) return "no touch is down (start one with down)";
+      auto p = pointOf(c.a, error);
+      if (!p) return error;
+      touchMove(*p);
+      return {};
+    }
+    case Op::Up:
+      if (auto e = needsGame(); !e.empty()) return e;
+      if (!down_) return "no touch is down";
+      touchUp();
+      return {};
+    case Op::Drag:
+    case Op::Rub: {
+      if (auto e = needsGame(); !e.empty()) return e;
+      if (down_) return "a touch is down already (lift it with up)";
+      Rect box;
+      auto from = pointOf(c.a, error);
+      if (!from) return error;
+      auto to = pointOf(c.b, error, &box);
+      if (!to) return error;
+      touchDown(*from);
+      if (c.op == Op::Drag) {
+        for (int i = 1; i <= c.count; ++i) touchMove(*from + (*to - *from) * (float(i) / float(c.count)));
+      } else {
+        // Small circles around B's centre, well inside its box.
+        touchMove(*to);
+        const float r = 0.25f * std::min(box.size.width, box.size.height);
+        for (int i = 1; i <= c.count; ++i) {
+          const float angle = float(i) * 0.5235988f;  // 30 degrees a move
+          touchMove(*to + Vec2{r * std::cos(angle), r * std::sin(angle)});
+        }
+      }
+      touchUp();
+      return {};
+    }
+    case Op::Key:
+      if (auto e = needsGame(); !e.empty()) return e;
+      router().injectKeyPress(c.key);
+      frame();
+      router().injectKeyRelease(c.key);
+      frame();
+      return {};
+    case Op::ExpectStore:
+      return expectStore(c.word, c.value);
+    case Op::ExpectVisible:
+    case Op::ExpectHidden: {
+      Node* n = findNodeByPath(engine().runningStage(), c.a.path, &error);
+      if (!n) return error;
+      const bool shown = n->visibleInTree();
+      if (c.op == Op::ExpectVisible && !shown) {
+        if (!n->visible()) return quoted(n->name()) + " is hidden";
+        const Node* p = n->parent();
+        while (p && p->visible()) p = p->parent();
+        return quoted(n->name()) + " is hidden: its ancestor " + quoted(p ? p->name() : "") + " is hidden";
+      }
+      if (c.op == Op::ExpectHidden && shown) return quoted(n->name()) + " is visible";
+      return {};
+    }
+    case Op::ExpectScene: {
+      Stage* stage = engine().runningStage();
+      if (!stage) return "no scene is running";
+      for (Node* child : stage->children())
+        if (dynamic_cast<Screen*>(child)) {
+          const std::string cls = child->className();
+          if (cls == c.word) return {};
+          return "the running scene's screen is " + cls;
+        }
+      return "the running scene has no screen layer";
+    }
+    case Op::ExpectLayer: {
+      Stage* stage = engine().runningStage();
+      if (!stage) return "no scene is running";
+      std::vector<Node*> todo{stage};
+      while (!todo.empty()) {
+        Node* n = todo.back();
+        todo.pop_back();
+        if (n->className() == c.word) return {};
+        todo.insert(todo.end(), n->children().begin(), n->children().end());
+      }
+      return "no node of class " + c.word + " in the running scene";
+    }
+    case Op::DumpStore: {
+      const auto values = Settings::instance().dump();
+      if (values.empty()) print("(no stored settings)");
+      for (const auto& [key, value] : values) print(key + " = " + value);
+      return {};
+    }
+    case Op::DumpTree: {
+      Stage* stage = engine().runningStage();
+      if (!stage) return "no scene is running";
+      dumpTree(*stage, 0);
+      return {};
+    }
+    case Op::Screenshot:
+      if (!options_.screenshot) return "no renderer is installed to take screenshots";
+      if (std::string e = options_.screenshot(c.word); !e.empty()) return e;
+      return {};
+  }
+  return "unknown command";
+}
+
+std::string Runner::expectStore(const std::string& key, const std::string& value) {
+  Settings& s = Settings::instance();
+  if (!s.has(key)) return quoted(key) + " is not stored";
+  bool same = false;
+  if (value == "true" || value == "false") {
+    const bool want = value == "true";
+    same = s.getBool(key, !want) == want;
+  } else if (auto n = integerOf(value);
+             n && *n >= std::numeric_limits<std::int32_t>::min() && *n <= std::numeric_limits<std::int32_t>::max()) {
+    const auto want = static_cast<std::int32_t>(*n);
+    same = s.getInt(key, want == std::numeric_limits<std::int32_t>::max() ? want - 1 : want + 1) == want;
+  }
+  // A text that reads like a boolean or a number matches itself too.
+  if (!same) same = s.getString(key, value + "?") == value;
+  if (same) return {};
+  for (const auto& [k, v] : s.dump())
+    if (k == key) return quoted(key) + " is " + v;
+  return quoted(key) + " differs";
+}
+
+void Runner::dumpTree(const Node& n, int depth) {
+  const Rect box = n.worldBoundingBox();
+  print(std::string(std::size_t(depth) * 2, ' ') + quoted(n.name()) + " " + n.className() +
+        (n.visible() ? " shown" : " hidden") +
+        format(" box (%.1f, %.1f, %.1f x %.1f)", box.origin.x, box.origin.y, box.size.width, box.size.height));
+  for (const Node* child : n.children()) dumpTree(*child, depth + 1);
+}
+
+}  // namespace
+
+Result run(std::string_view text, const Options& options) {
+  Result result;
+  auto failAt = [&](int line, const std::string& what) {
+    result.status = 1;
+    result.line = line;
+    result.message = options.name + ":" + std::to_string(line) + ": " + what;
+  };
+  const Parsed parsed = parse(text);
+  if (!parsed.error.empty()) {
+    failAt(parsed.errorLine, parsed.error);
+    return result;
+  }
+  Runner runner(options, result);
+  for (const Command& c : parsed.commands) {
+    const std::string error = runner.execute(c);
+    if (!error.empty()) {
+      failAt(c.line, c.text + ": " + error);
+      runner.cleanUp();
+      return result;
+    }
+  }
+  return result;
+}
+
+Result runFile(const std::string& path, Options options) {
+  if (options.name == Options{}.name) options.name = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Result r;
+    r.status = 1;
+    r.message = path + ": cannot read the script";
+    return r;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return run(text.str(), options);
+}
+
+}  // namespace eng::script

@@ -1,0 +1,80 @@
+// Scripted input: a small text format that drives the running game the way a
+// finger and a keyboard would, and checks what the child would see. The test
+// harness and the desktop runner share it.
+//
+// One command per line; "#" at the start of a word starts a comment; a word
+// in double quotes may hold spaces (and "#"). Coordinates are design pixels.
+//
+//   wait S                  advance S seconds of game time (whole 1/30 s frames)
+//   tap X Y | tap @PATH     touch down and up at a point or at a node
+//   down X Y | down @PATH   touch down
+//   move X Y | move @PATH   touch move
+//   up                      touch up where the finger is
+//   drag @A @B [N]          down at A, N evenly spaced moves ending on B (10), up
+//   rub @A @B [N]           down at A, a move onto B, N small moves inside B's
+//                           box (300), up
+//   key back|backspace|NAME key press and release (names: see touch.h)
+//   expect-store KEY VALUE  the stored setting equals VALUE: true/false, an
+//                           integer, or else a text ("" for the empty text)
+//   expect-visible @PATH    the node and all its ancestors are visible
+//   expect-hidden @PATH     the node or one of its ancestors is hidden
+//   expect-scene CLASS      the running stage's screen (its first child that is
+//                           an eng::Screen) is of class CLASS
+//   expect-layer CLASS      a node of class CLASS is in the running stage
+//   dump-store              prints every stored setting, "KEY = VALUE"
+//   dump-tree               prints the running stage's tree, one node a line:
+//                           "name" Class shown|hidden box (x, y, w x h), the
+//                           box in design space, two spaces of indent a level
+//   screenshot FILE         asks the installed screenshot hook for a capture
+//
+// @PATH is described in node_path.h; the point is the centre of the node's
+// box in design space, found when the command starts (drag and rub take both
+// ends, and B's box, at their start).
+//
+// Every touch and key event (down, each move, up, press, release) is
+// followed by one frame step of 1/30 s, so a rub of 300 moves lasts 10 s of
+// game time. One finger: a down while a touch is down, or a move or up
+// without one, is an error.
+//
+// The whole text is parsed before anything runs, so a mistyped line stops
+// the script before it touches the game. A failed expectation, a path that
+// finds no node, or a command that cannot run ends the script with a
+// message "NAME:LINE: COMMAND: why" and status 1; a touch left down is then
+// cancelled. Without a screenshot hook `screenshot` fails (a capture that
+// silently does not happen would look like success).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace eng::script {
+
+struct Options {
+  // Names the script in messages: "NAME:LINE: ...".
+  std::string name = "script";
+  // Receives every output line (dump-store, dump-tree) as it is printed, in
+  // addition to Result::output.
+  std::function<void(const std::string& line)> print;
+  // Writes a capture of the current frame to `file`; returns the empty text
+  // on success, otherwise why it could not (the renderer installs it).
+  std::function<std::string(const std::string& file)> screenshot;
+};
+
+struct Result {
+  int status = 0;                   // 0: every command ran and held; 1: failed
+  int line = 0;                     // the failing line (1-based), 0 when none
+  std::string message;              // the failure, "NAME:LINE: COMMAND: why"
+  std::vector<std::string> output;  // the printed lines
+  bool ok() const { return status == 0; }
+};
+
+// Parses and runs the script against Engine::instance() and the running stage.
+Result run(std::string_view text, const Options& options = {});
+
+// Reads the file and runs it; messages name the file unless `options.name`
+// was changed. An unreadable file fails with status 1.
+Result runFile(const std::string& path, Options options = {});
+
+}  // namespace eng::script
