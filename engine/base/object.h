@@ -8,6 +8,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -50,13 +51,12 @@ class ReleasePool {
 // null. T::init must return bool.
 template <class T, class... Args>
 T* makeObject(Args&&... args) {
-  T* o = new T();
-  if (o->init(std::forward<Args>(args)...)) {
-    o->autorelease();
-    return o;
-  }
-  delete o;
-  return nullptr;
+  // Owned until init succeeds, so an init that throws (a content fault in
+  // tests) frees it too.
+  std::unique_ptr<T> o(new T());
+  if (!o->init(std::forward<Args>(args)...)) return nullptr;
+  o->autorelease();
+  return o.release();
 }
 
 // Owning smart pointer for engine code that keeps an object beyond a frame.

@@ -58,13 +58,10 @@ std::string directoryOf(const std::string& file) {
 Emitter* Emitter::create(const std::string& plistFile) { return makeObject<Emitter>(plistFile); }
 
 Emitter* Emitter::createWithConfig(const EmitterConfig& config) {
-  auto* e = new Emitter();
-  if (e->initWithConfig(config)) {
-    e->autorelease();
-    return e;
-  }
-  delete e;
-  return nullptr;
+  std::unique_ptr<Emitter> e(new Emitter());
+  if (!e->initWithConfig(config)) return nullptr;
+  e->autorelease();
+  return e.release();
 }
 
 Emitter::~Emitter() { unschedule(); }

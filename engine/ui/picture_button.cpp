@@ -1,5 +1,7 @@
 #include "engine/ui/picture_button.h"
 
+#include <memory>
+
 #include "engine/base/log.h"
 #include "engine/scene/picture.h"
 
@@ -13,13 +15,10 @@ PictureButton* PictureButton::create(const std::string& normalFile, const std::s
 }
 
 PictureButton* PictureButton::createWithPictures(Picture* normal, Picture* selected, Callback callback) {
-  auto* b = new PictureButton();
-  if (b->init(normal, selected, std::move(callback))) {
-    b->autorelease();
-    return b;
-  }
-  delete b;
-  return nullptr;
+  std::unique_ptr<PictureButton> b(new PictureButton());
+  if (!b->init(normal, selected, std::move(callback))) return nullptr;
+  b->autorelease();
+  return b.release();
 }
 
 bool PictureButton::init(Picture* normal, Picture* selected, Callback callback) {

@@ -109,7 +109,7 @@ TEST_F(Particles, ResetRestartsAFinishedBurstAndDropsLiveParticles) {
 }
 
 TEST_F(Particles, StepsOnlyWhileRunningAndNotPaused) {
-  Emitter* loose = Emitter::create(writeFile("loose.plist", plistOf({{"emissionRate", real(30)}})));
+  eng::Retained<Emitter> loose = Emitter::create(writeFile("loose.plist", plistOf({{"emissionRate", real(30)}})));
   Emitter* paused = emitter(-1);
   paused->pause();
   advance(1);
