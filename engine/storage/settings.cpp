@@ -32,6 +32,14 @@ bool Settings::open(const std::string& path) {
   return true;
 }
 
+void Settings::useBackend(std::unique_ptr<SettingsBackend> backend) {
+  StoredValues loaded = backend->load();
+  std::lock_guard lock(mutex_);
+  values_ = std::move(loaded);
+  backend_ = std::move(backend);
+  path_.clear();
+}
+
 void Settings::useMemory() {
   std::lock_guard lock(mutex_);
   backend_ = std::make_unique<MemorySettings>();

@@ -37,6 +37,9 @@ class Settings {
   bool open(const std::string& path);
   // Back to an empty in-memory store (closes any file).
   void useMemory();
+  // Keeps values in this backend from now on, starting from what it holds
+  // (tests that watch the writes).
+  void useBackend(std::unique_ptr<SettingsBackend> backend);
 
   bool getBool(const std::string& key, bool fallback = false) const;
   std::int32_t getInt(const std::string& key, std::int32_t fallback = 0) const;
