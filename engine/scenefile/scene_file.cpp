@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <unordered_map>
 
 #include "engine/base/fault.h"
@@ -41,8 +43,13 @@ const Parsed& parsedFile(const std::string& file) {
       it->second.size == st.st_size)
     return it->second;
 
-  std::string text;
-  if (!ContentPaths::instance().readFile(path, text)) contentFault("scene file \"%s\" cannot be read", file.c_str());
+  // Read by the resolved path itself (which may be relative to the working
+  // directory, not to the content root).
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (!in) contentFault("scene file \"%s\" cannot be read", file.c_str());
+  const std::string text = buffer.str();
   auto doc = std::make_shared<scenetext::SceneDoc>();
   std::string error;
   if (!scenetext::parse(text, *doc, error)) contentFault("scene file \"%s\": %s", file.c_str(), error.c_str());
