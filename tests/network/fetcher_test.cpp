@@ -43,6 +43,7 @@ class FetcherTest : public nettest::NetworkTest {
       server.hold();
     });
     http.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     http.Get("/to", [](const httplib::Request& req, httplib::Response& res) {
       res.set_redirect(req.get_param_value("where"));
     });
@@ -123,7 +124,7 @@ TEST_F(FetcherTest, CompletionRunsInsideTheFrameStepOnTheMainThread) {
   EXPECT_FALSE(eng::networkBusy());
 }
 
-TEST_F(FetcherTest, UnreachableAddressesAndOtherSchemesFailWithoutAResponse) {
+TEST_F(FetcherTest, UnreachableAddressesOtherSchemesAndRedirectLoopsFail) {
   const std::string port = std::to_string(server.port());
   const std::string closed = "http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/hello";
   const std::vector<std::string> urls = {
@@ -134,6 +135,7 @@ TEST_F(FetcherTest, UnreachableAddressesAndOtherSchemesFailWithoutAResponse) {
       server.url("/to?where=ftp://127.0.0.1:" + port + "/"),
       server.url("/to?where=dict://127.0.0.1:" + port + "/x"),
       server.url("/to?where=gopher://127.0.0.1:" + port + "/"),
+      server.url("/loop"),  // ends after 10 redirects
   };
   HttpFetcher fetcher;
   fetcher.setConnectTimeout(4);
@@ -146,7 +148,8 @@ TEST_F(FetcherTest, UnreachableAddressesAndOtherSchemesFailWithoutAResponse) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_TRUE(r.body.empty());
     // A refused redirect reports the redirect's own status.
-    EXPECT_EQ(r.statusCode, u.find("/to?") != std::string::npos ? 302 : 0);
+    const bool redirected = u.find("/to?") != std::string::npos || u.find("/loop") != std::string::npos;
+    EXPECT_EQ(r.statusCode, redirected ? 302 : 0);
   }
 }
 
