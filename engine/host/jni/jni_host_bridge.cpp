@@ -14,15 +14,33 @@ bool cleared(JNIEnv* env) {
 
 }  // namespace
 
-JNIEnv* JniHostBridge::env() {
-  if (!vm_) return nullptr;
-  JNIEnv* e = nullptr;
-  const jint rc = vm_->GetEnv(reinterpret_cast<void**>(&e), JNI_VERSION_1_6);
-  if (rc == JNI_OK) return e;
-  if (rc == JNI_EDETACHED && vm_->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) == JNI_OK) return e;
-  log("host: this thread cannot reach the Java VM");
-  return nullptr;
-}
+// The calling thread's JNI environment for one call, attaching the thread
+// for the call's length when it is not attached yet.
+class JniHostBridge::Env {
+ public:
+  explicit Env(JavaVM* vm) : vm_(vm) {
+    if (!vm_) return;
+    const jint rc = vm_->GetEnv(reinterpret_cast<void**>(&env_), JNI_VERSION_1_6);
+    if (rc == JNI_EDETACHED) {
+      attached_ = vm_->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env_), nullptr) == JNI_OK;
+      if (!attached_) env_ = nullptr;
+    } else if (rc != JNI_OK) {
+      env_ = nullptr;
+    }
+    if (!env_) log("host: this thread cannot reach the Java VM");
+  }
+  ~Env() {
+    if (attached_) vm_->DetachCurrentThread();
+  }
+  Env(const Env&) = delete;
+  Env& operator=(const Env&) = delete;
+  JNIEnv* get() const { return env_; }
+
+ private:
+  JavaVM* vm_;
+  JNIEnv* env_ = nullptr;
+  bool attached_ = false;
+};
 
 jclass JniHostBridge::findClass(JNIEnv* env, const std::string& classPath) {
   jclass cls = env->FindClass(classPath.c_str());
@@ -40,7 +58,8 @@ jmethodID JniHostBridge::findStatic(JNIEnv* env, jclass cls, const std::string& 
 }
 
 HostCallResult JniHostBridge::callText(const std::string& classPath, const std::string& method) {
-  JNIEnv* e = env();
+  Env scope(vm_);
+  JNIEnv* e = scope.get();
   if (!e) return {};
   jclass cls = findClass(e, classPath);
   if (!cls) return {};
@@ -70,7 +89,8 @@ HostCallResult JniHostBridge::callText(const std::string& classPath, const std::
 
 HostCallResult JniHostBridge::callWithInt(const std::string& classPath, const std::string& method,
                                           std::int32_t argument) {
-  JNIEnv* e = env();
+  Env scope(vm_);
+  JNIEnv* e = scope.get();
   if (!e) return {};
   jclass cls = findClass(e, classPath);
   if (!cls) return {};

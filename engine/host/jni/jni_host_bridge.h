@@ -5,8 +5,8 @@
 // caller that never returns to Java does not pile them up.
 //
 // Classes are found with FindClass from the calling thread. A thread that
-// is not attached to the VM is attached on its first call and stays
-// attached. (On a device the host's class loader may be needed to find the
+// is not attached to the VM is attached (as a daemon) for the call and
+// detached after it. (On a device the host's class loader may be needed to find the
 // activity class from a native thread; the device build supplies it there.)
 #pragma once
 
@@ -28,7 +28,7 @@ class JniHostBridge final : public HostBridge {
   HostCallResult callWithInt(const std::string& classPath, const std::string& method, std::int32_t argument) override;
 
  private:
-  JNIEnv* env();
+  class Env;
   // The class and method, or null (and any exception cleared). A non-null
   // class is a local reference the caller deletes.
   jclass findClass(JNIEnv* env, const std::string& classPath);

@@ -1,0 +1,41 @@
+# The host bridge against a real Java VM started inside the test process,
+# with a small Java host class compiled here by javac.
+#
+# Normal build only: a Java VM does not run under AddressSanitizer (it
+# relies on its own SIGSEGV handling and memory layout, which the sanitizer
+# intercepts and reports), so the sanitizer build leaves this test out.
+if(CORAL_SANITIZE)
+  return()
+endif()
+
+if(NOT TARGET coral_host_jni OR NOT JAVA_JVM_LIBRARY)
+  # Only where no JDK is installed (tools/ensure-deps installs one).
+  add_test(NAME host_jvm_bridge_skipped
+           COMMAND sh -c "echo 'skipped: no JDK installed (jni.h, libjvm, javac); the real-JVM host bridge test needs openjdk-17-jdk-headless'; exit 77")
+  set_tests_properties(host_jvm_bridge_skipped PROPERTIES SKIP_RETURN_CODE 77 LABELS host)
+  return()
+endif()
+
+# javac from the same JDK as libjvm (<jdk>/lib/server/libjvm.so).
+get_filename_component(_coral_jdk "${JAVA_JVM_LIBRARY}" DIRECTORY)
+get_filename_component(_coral_jdk "${_coral_jdk}/../.." ABSOLUTE)
+find_program(CORAL_JAVAC javac HINTS "${_coral_jdk}/bin" NO_DEFAULT_PATH)
+if(NOT CORAL_JAVAC)
+  find_program(CORAL_JAVAC javac)
+endif()
+
+set(_coral_host_java ${CMAKE_CURRENT_LIST_DIR}/jvm/org/coralcare/testhost/TestHost.java)
+set(_coral_host_classes ${CMAKE_CURRENT_BINARY_DIR}/host_classes)
+add_custom_command(
+  OUTPUT ${_coral_host_classes}/org/coralcare/testhost/TestHost.class
+  COMMAND ${CORAL_JAVAC} --release 17 -d ${_coral_host_classes} ${_coral_host_java}
+  DEPENDS ${_coral_host_java}
+  COMMENT "Compiling the Java test host")
+add_custom_target(host_java_classes DEPENDS ${_coral_host_classes}/org/coralcare/testhost/TestHost.class)
+
+add_executable(host_jvm_tests ${CMAKE_CURRENT_LIST_DIR}/jvm/jni_bridge_jvmtest.cpp)
+target_link_libraries(host_jvm_tests PRIVATE coral_host_jni coral_harness GTest::gtest_main ${JAVA_JVM_LIBRARY}
+                                             coral_warnings)
+target_compile_definitions(host_jvm_tests PRIVATE CORAL_HOST_CLASSES="${_coral_host_classes}")
+add_dependencies(host_jvm_tests host_java_classes coral_content)
+gtest_discover_tests(host_jvm_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS host)
