@@ -3,8 +3,10 @@
 //
 // Keys read (all optional; a missing key takes the default in brackets):
 //   maxParticles                 most particles alive at once [100]
-//   duration                     seconds of emission; -1 emits forever [-1]
-//   emissionRate                 particles per second [maxParticles / particleLifespan]
+//   duration                     seconds of emission; -1 (any negative)
+//                                emits forever [-1]
+//   emissionRate                 particles per second; 0 or missing:
+//                                maxParticles / particleLifespan
 //   particleLifespan             seconds a particle lives [1]
 //   particleLifespanVariance     +/- on the life [0]
 //   speed, speedVariance         start speed in units per second [0, 0]
@@ -25,8 +27,9 @@
 //                                (a trail); 1 or 2: they move with it [0]
 //   textureFileName              the particle picture, resolved through the
 //                                content search paths (relative names are
-//                                tried beside the .plist first) [none: flat
-//                                squares]
+//                                tried beside the .plist first); a name
+//                                that resolves nowhere is a content fault
+//                                [none: flat squares]
 // Values may be <real>, <integer>, <string> (numbers only where a number is
 // expected), <true/> or <false/>. Other keys are ignored.
 //
@@ -70,7 +73,8 @@ class Emitter : public Node {
   // Loads the file through the content search paths and starts emitting.
   // A missing or malformed file is a content fault naming the file.
   static Emitter* create(const std::string& plistFile);
-  // An emitter from settings already in hand (tests, generated effects).
+  // An emitter from settings already in hand (tests, generated effects); a
+  // texture name that does not resolve draws flat squares.
   static Emitter* createWithConfig(const EmitterConfig& config);
   ~Emitter() override;
   bool init(const std::string& plistFile);

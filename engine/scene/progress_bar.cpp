@@ -8,15 +8,7 @@
 
 namespace eng {
 
-ProgressBar* ProgressBar::create(Picture* picture) {
-  ProgressBar* b = new ProgressBar();
-  if (b->init(picture)) {
-    b->autorelease();
-    return b;
-  }
-  delete b;
-  return nullptr;
-}
+ProgressBar* ProgressBar::create(Picture* picture) { return makeObject<ProgressBar>(picture); }
 
 ProgressBar* ProgressBar::create(const std::string& pictureFile) { return create(Picture::create(pictureFile)); }
 
