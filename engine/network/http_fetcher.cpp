@@ -25,6 +25,7 @@ HttpFetcher::~HttpFetcher() {
 }
 
 void HttpFetcher::fetch(FetchRequest request) {
+  inFlight();  // forgets requests a shutdown cancelled
   trace("http GET %s tag \"%s\"", request.url.c_str(), request.tag.c_str());
   auto slot = std::make_shared<std::uint64_t>(0);
   const std::uint64_t id = transport_.reserve(
