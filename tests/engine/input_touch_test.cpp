@@ -327,35 +327,35 @@ TEST_F(TouchRouting, AStretchedFrameMapsViewPointsToDesignPoints) {
 }
 
 TEST_F(TouchRouting, InputDuringAFadeIsDroppedAndTouchesDoNotOutliveTheirStage) {
-  auto* fixed = oneByOne(nullptr, "fixed", true);
-  router().addFixed(fixed, 1);
+  router().addFixed(oneByOne(nullptr, "fixed", true), 1);
+  router().addFixed(allAtOnce(nullptr, "watch"), 1);
   auto* keys = eng::KeyListener::create();
   keys->onReleased = [this](eng::KeyCode) { events.push_back("key"); };
   router().addFixed(keys, 1);
 
-  router().injectTouchDown(1, {10, 10});  // claimed before the switch
+  router().injectTouchDown(1, {10, 10});  // before the switch; held still through the fade
   eng::Engine::instance().replaceStage(eng::Stage::create(), 0.5f);
   EXPECT_TRUE(eng::Engine::instance().inTransition());
   router().injectTouchDown(2, {20, 20});  // during the fade
   router().injectKeyRelease(eng::KeyCode::Back);
   frames(3);
-  router().injectTouchMove(1, {11, 11});
-  EXPECT_EQ(events, (Events{"fixed:began"}));
+  router().injectTouchMove(2, {21, 21});
+  EXPECT_EQ(events, (Events{"fixed:began", "watch:began"}));
 
   advance(0.5);
   ASSERT_FALSE(eng::Engine::instance().inTransition());
-  // After the fade the abandoned touches still reach nobody...
+  // After the fade the touches of the old stage still reach nobody...
   router().injectTouchMove(1, {12, 12});
   router().injectTouchUp(1, {12, 12});
-  router().injectTouchMove(2, {21, 21});
   router().injectTouchUp(2, {21, 21});
-  EXPECT_EQ(events, (Events{"fixed:began"}));
+  EXPECT_EQ(events, (Events{"fixed:began", "watch:began"}));
   EXPECT_EQ(router().touchesDown(), 0u);
   // ...and new input does.
+  events.clear();
   router().injectTouchDown(3, {30, 30});
   router().injectTouchUp(3, {30, 30});
   router().injectKeyRelease(eng::KeyCode::Back);
-  EXPECT_EQ(events, (Events{"fixed:began", "fixed:began", "fixed:ended", "key"}));
+  EXPECT_EQ(events, (Events{"fixed:began", "watch:began", "fixed:ended", "watch:ended", "key"}));
 }
 
 TEST_F(TouchRouting, ATouchThatBeginsAgainCancelsTheEarlierOne) {
