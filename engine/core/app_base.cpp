@@ -3,14 +3,20 @@
 namespace eng {
 namespace {
 AppBase* currentApp = nullptr;
+int live = 0;
+}  // namespace
+
+AppBase::AppBase() {
+  currentApp = this;
+  ++live;
 }
 
-AppBase::AppBase() { currentApp = this; }
-
 AppBase::~AppBase() {
+  --live;
   if (currentApp == this) currentApp = nullptr;
 }
 
 AppBase* AppBase::current() { return currentApp; }
+int AppBase::liveCount() { return live; }
 
 }  // namespace eng

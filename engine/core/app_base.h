@@ -22,6 +22,8 @@ class AppBase {
   AppBase& operator=(const AppBase&) = delete;
 
   static AppBase* current();
+  // How many application objects exist now (one, normally).
+  static int liveCount();
 
   virtual SurfaceAttributes surfaceAttributes() { return {}; }
   // Launching has finished: build and run the first stage. False aborts.

@@ -1,0 +1,39 @@
+// The game booted headless: memory store, recording audio, no host, no
+// network; the launch goes through the native entry as on a device.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/audio/recording/recording_audio.h"
+#include "engine/base/trace.h"
+#include "engine/core/app_base.h"
+#include "engine/core/engine.h"
+#include "engine/host/host_bridge.h"
+#include "engine/input/input_router.h"
+#include "engine/network/transport.h"
+#include "engine/storage/settings.h"
+#include "tests/harness/harness.h"
+
+namespace gametest {
+
+class GameTest : public harness::EngineTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The host's native entry, then the engine's "launching has finished".
+  void launch();
+  eng::RecordingAudio& audio() { return *eng::RecordingAudio::shared(); }
+  eng::Settings& store() { return eng::Settings::instance(); }
+  // The class name of the running stage's screen layer.
+  std::string screenClass() const;
+  // Trace lines without their time stamps.
+  const std::vector<std::string>& traces() const { return traces_; }
+  bool traced(const std::string& line) const;
+
+ private:
+  std::vector<std::string> traces_;
+};
+
+}  // namespace gametest
