@@ -12,8 +12,9 @@
 // screen's own one-by-one listener.
 //
 // A scene-graph listener hears only while its node is in the running stage
-// (between its onEnter and onExit) and not paused; visibility does not
-// matter. It is removed when its node is cleaned up (removed with cleanup,
+// (between its onEnter and onExit) and not paused (the node's own flag:
+// pausing a parent does not silence a child's listeners); visibility does
+// not matter, so a hidden overlay keeps hearing. It is removed when its node is cleaned up (removed with cleanup,
 // or its stage is torn down) and when the node is destroyed.
 //
 // One-by-one touches. `onBegan` returning true claims the touch; only the

@@ -17,7 +17,7 @@ namespace {
 using eng::InputRouter;
 using eng::KeyCode;
 
-class Keys : public harness::EngineTest {
+class KeyInput : public harness::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -38,7 +38,7 @@ class Keys : public harness::EngineTest {
 
 using Events = std::vector<std::string>;
 
-TEST_F(Keys, NamesAndCodes) {
+TEST_F(KeyInput, NamesAndCodes) {
   struct Case {
     const char* name;
     KeyCode code;
@@ -58,7 +58,7 @@ TEST_F(Keys, NamesAndCodes) {
   EXPECT_NE(KeyCode::Back, KeyCode::Backspace);
 }
 
-TEST_F(Keys, PressAndReleaseReachListenersInPriorityOrder) {
+TEST_F(KeyInput, PressAndReleaseReachListenersInPriorityOrder) {
   eng::Node* node = eng::Node::create();
   stage->addChild(node);
   router().addFixed(listen("fixed3"), 3);
@@ -85,7 +85,7 @@ struct KeyOwner {
   eng::ListenerId id = 0;
 };
 
-TEST_F(Keys, AnOwnerRemovesItsFixedListenerSoNoneOutlivesIt) {
+TEST_F(KeyInput, AnOwnerRemovesItsFixedListenerSoNoneOutlivesIt) {
   for (bool removeAllFirst : {false, true}) {
     events.clear();
     auto owner = std::make_unique<KeyOwner>(events);
@@ -99,7 +99,7 @@ TEST_F(Keys, AnOwnerRemovesItsFixedListenerSoNoneOutlivesIt) {
   }
 }
 
-TEST_F(Keys, RemoveAllKeepsTheEnginesOwnListenersAndResetDropsThem) {
+TEST_F(KeyInput, RemoveAllKeepsTheEnginesOwnListenersAndResetDropsThem) {
   auto* mine = listen("engine");
   mine->setEngineOwned(true);
   router().addFixed(mine, 0);
@@ -111,7 +111,7 @@ TEST_F(Keys, RemoveAllKeepsTheEnginesOwnListenersAndResetDropsThem) {
   EXPECT_EQ(router().listenerCount(), 0u);
 }
 
-TEST_F(Keys, AccelerationReachesListenersOnlyWhileTheSwitchIsOn) {
+TEST_F(KeyInput, AccelerationReachesListenersOnlyWhileTheSwitchIsOn) {
   std::vector<double> seen;
   auto* l = eng::AccelerationListener::create();
   l->onAcceleration = [&](const eng::Acceleration& a) { seen.push_back(a.x); };

@@ -36,7 +36,7 @@ std::string text(Vec2 p) { return std::to_string(std::lround(p.x)) + "," + std::
 // The scene: buttons that record taps in the store, a brush that follows a
 // claimed touch, is binned on release over the bin and counts the moves it
 // spends over the dust, and a key listener that counts key releases.
-class Script : public harness::EngineTest {
+class ScriptedInput : public harness::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
@@ -129,7 +129,7 @@ class Script : public harness::EngineTest {
   bool holding = false;
 };
 
-TEST_F(Script, DrivesTheSceneThroughEveryCommand) {
+TEST_F(ScriptedInput, DrivesTheSceneThroughEveryCommand) {
   const char* script = R"(# every command once
 expect-scene TestScreen
 expect-layer Overlay
@@ -195,7 +195,7 @@ screenshot "shots/after rub.png"
   EXPECT_TRUE(outputHas(r, "    \"overlay\" Overlay shown box (0.0, 0.0, 0.0 x 0.0)"));
 }
 
-TEST_F(Script, EveryTouchAndKeyEventIsFollowedByOneFrame) {
+TEST_F(ScriptedInput, EveryTouchAndKeyEventIsFollowedByOneFrame) {
   struct Case {
     const char* script;
     std::uint64_t frames;
@@ -221,7 +221,7 @@ TEST_F(Script, EveryTouchAndKeyEventIsFollowedByOneFrame) {
   EXPECT_EQ(Settings::instance().getInt("rubbed"), 301);
 }
 
-TEST_F(Script, FailuresNameTheLineAndStopTheScript) {
+TEST_F(ScriptedInput, FailuresNameTheLineAndStopTheScript) {
   struct Case {
     const char* script;
     int line;
@@ -266,14 +266,14 @@ TEST_F(Script, FailuresNameTheLineAndStopTheScript) {
   }
 }
 
-TEST_F(Script, AMistakeAnywhereStopsTheScriptBeforeItRuns) {
+TEST_F(ScriptedInput, AMistakeAnywhereStopsTheScriptBeforeItRuns) {
   const eng::script::Result r = eng::script::run("tap @grid/btn1\nwait 1\nbogus");
   EXPECT_EQ(r.line, 3);
   EXPECT_FALSE(Settings::instance().has("tapped"));
   EXPECT_EQ(eng::Engine::instance().frames(), 0u);
 }
 
-TEST_F(Script, AFailureWithTheFingerDownCancelsTheTouch) {
+TEST_F(ScriptedInput, AFailureWithTheFingerDownCancelsTheTouch) {
   const eng::script::Result r = eng::script::run("down @brush\nmove @dust\nexpect-scene Other");
   EXPECT_EQ(r.line, 3);
   EXPECT_TRUE(Settings::instance().getBool("cancelled"));
@@ -282,7 +282,7 @@ TEST_F(Script, AFailureWithTheFingerDownCancelsTheTouch) {
   EXPECT_TRUE(eng::script::run("down 1 1\nup").ok());
 }
 
-TEST_F(Script, AFailingScreenshotHookAndAnEndedGameFail) {
+TEST_F(ScriptedInput, AFailingScreenshotHookAndAnEndedGameFail) {
   eng::script::Options options;
   options.name = "shots.txt";
   options.screenshot = [](const std::string& file) { return "cannot write " + file; };
@@ -294,7 +294,7 @@ TEST_F(Script, AFailingScreenshotHookAndAnEndedGameFail) {
   EXPECT_EQ(eng::script::run("dump-store\nwait 1").message, "script:2: wait 1: the game has ended");
 }
 
-TEST_F(Script, RunsAFileAndNamesItInMessages) {
+TEST_F(ScriptedInput, RunsAFileAndNamesItInMessages) {
   const std::string path = writableDir() + "check.txt";
   std::ofstream(path) << "tap @grid/btn1\nexpect-store tapped true\nexpect-layer Nope\n";
   const eng::script::Result r = eng::script::runFile(path);
