@@ -1,0 +1,30 @@
+package com.mossberry.coralcarekids;
+
+import java.util.ArrayList;
+import java.util.List;
+
+// Stands in for the host activity in the ad bridge test: the four static
+// methods the game calls, each recording its call.
+public final class GameActivity {
+    private static final List<String> calls = new ArrayList<>();
+
+    private GameActivity() {}
+
+    public static String getUniqueID() {
+        calls.add("getUniqueID");
+        return "device-7f3a";
+    }
+
+    public static void loadAd(int slot) { calls.add("loadAd " + slot); }
+
+    public static void showAd(int slot) { calls.add("showAd " + slot); }
+
+    public static void hideAd(int slot) { calls.add("hideAd " + slot); }
+
+    // The record so far, one call per line; empties it.
+    public static String takeCalls() {
+        String all = String.join("\n", calls);
+        calls.clear();
+        return all;
+    }
+}
