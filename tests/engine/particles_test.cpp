@@ -7,10 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 #include "engine/base/fault.h"
+#include "engine/core/engine.h"
+#include "engine/core/window.h"
+#include "engine/image/image.h"
 #include "engine/files/content_paths.h"
 #include "engine/particles/emitter.h"
 #include "engine/render/canvas.h"
+#include "engine/render/frame_renderer.h"
+#include "engine/render/render_device.h"
 #include "engine/scene/stage.h"
 #include "tests/harness/harness.h"
 
@@ -308,6 +315,35 @@ TEST_F(Particles, DrawsOneTintedQuadPerParticleWhereItLives) {
   EXPECT_FLOAT_EQ(q.dest.size.width, 10);
   EXPECT_EQ(q.tint, (eng::Color3{255, 128, 0}));
   EXPECT_EQ(q.opacity, 128);
+}
+
+TEST_F(Particles, TheRendererShowsTintedTexturedParticles) {
+  auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
+  ASSERT_NE(device, nullptr);
+  eng::Engine::instance().setWindow(std::make_unique<eng::PlainWindow>("test", eng::Size{960, 640}));
+  auto renderer = std::make_unique<eng::FrameRenderer>(*device);
+  renderer->install();
+  eng::ImageCache::instance().put("white.png", eng::Image::solid(8, 8, {255, 255, 255, 255}, "white.png"));
+  Emitter* e = emitter(-1, 5, {{"speed", real(0)}, {"startParticleSize", real(40)},
+                               {"startColorGreen", real(0.5)}, {"startColorBlue", real(0)},
+                               {"finishColorGreen", real(0.5)}, {"finishColorBlue", real(0)},
+                               {"finishColorAlpha", real(1)}, {"textureFileName", "<string>white.png</string>"}});
+  e->setPosition(300, 200);
+  frames(2);
+  auto img = device->readFrame();
+  ASSERT_NE(img, nullptr);
+  auto at = [&](eng::Vec2 design) {
+    const eng::Vec2 v = eng::Engine::instance().designToView(design);
+    const SDL_Surface* s = img->surface();
+    const auto* px = static_cast<const unsigned char*>(s->pixels) + int(v.y) * s->pitch + int(v.x) * 4;
+    return eng::Color3{px[0], px[1], px[2]};
+  };
+  const eng::Color3 inside = at({300, 200}), outside = at({300, 260});
+  EXPECT_GE(inside.r, 250);
+  EXPECT_NEAR(inside.g, 128, 3);
+  EXPECT_LE(inside.b, 3);
+  EXPECT_EQ(outside, (eng::Color3{0, 0, 0}));
+  renderer.reset();
 }
 
 TEST_F(Particles, ShippedFilesParseAsBurstsOrTrails) {
