@@ -6,7 +6,7 @@
 // the connection and whole-transfer limits of its TransferSpec, every other
 // limit at libcurl's defaults. Note that libcurl has no default limit once a
 // connection is up: a server that accepts and then never answers keeps the
-// transfer waiting until it is cancelled, unless the spec sets a total limit.
+// transfer waiting until it is cancelled, unless the request sets a total limit.
 //
 // Shutdown: `abortAll` (the engine's end or reset) stops every transfer on
 // the worker and removes their temporary files; the destructor (process
