@@ -37,7 +37,7 @@ namespace {
 
 // Bump when the drawing or the sound synthesis changes, so every picture
 // and sound is made again.
-constexpr const char* kGeneratorVersion = "4";
+constexpr const char* kGeneratorVersion = "5";
 
 std::uint64_t fnv1a(const std::string& s) {
   std::uint64_t h = 1469598103934665603ULL;
@@ -191,7 +191,7 @@ int fitScale(const std::vector<std::string>& lines, int boxW, int boxH) {
   for (const std::string& l : lines) widest = std::max(widest, textWidth(l));
   if (widest == 0) return 0;
   const int tall = int(lines.size()) * (contentgen::kGlyphHeight + 2) - 2;
-  return std::min({boxW / widest, boxH / tall, 8});
+  return std::min({boxW / widest, boxH / tall, 4});
 }
 
 std::vector<std::string> splitPath(const std::string& s) {
@@ -207,7 +207,11 @@ std::vector<std::string> splitPath(const std::string& s) {
 }
 
 void drawLabel(Canvas& cv, const std::string& label, Rgba colour) {
-  const int boxW = cv.width() * 9 / 10, boxH = cv.height() * 8 / 10;
+  // A full-screen picture (a background) carries its label small in the
+  // lower left corner, where the nodes in front of it leave it readable.
+  const bool background = cv.width() >= 800 && cv.height() >= 500;
+  const int boxW = background ? cv.width() / 2 : cv.width() * 9 / 10;
+  const int boxH = background ? cv.height() / 8 : cv.height() * 8 / 10;
   const std::string base = label.substr(label.rfind('/') == std::string::npos ? 0 : label.rfind('/') + 1);
   // The whole name on one line or one line per folder, whichever is larger;
   // the base name alone when the whole name would be tiny; as much of the
@@ -231,9 +235,9 @@ void drawLabel(Canvas& cv, const std::string& label, Rgba colour) {
   const int lineH = (contentgen::kGlyphHeight + 2) * scale;
   const int totalH = int(lines.size()) * lineH - 2 * scale;
   // Canvas rows run top to bottom here (row 0 is the top of the PNG).
-  int top = (cv.height() - totalH) / 2;
+  int top = background ? cv.height() - totalH - 12 : (cv.height() - totalH) / 2;
   for (const std::string& line : lines) {
-    int left = (cv.width() - textWidth(line) * scale) / 2;
+    int left = background ? 12 : (cv.width() - textWidth(line) * scale) / 2;
     for (char ch : line) {
       const contentgen::Glyph& g = contentgen::glyphFor(ch);
       for (int row = 0; row < contentgen::kGlyphHeight; ++row)

@@ -61,11 +61,15 @@ bool tokenize(std::string_view line, std::vector<std::string>& words, std::strin
   return true;
 }
 
+// Writes `out` only when the whole word is a number, so a caller can probe
+// whether an optional number follows.
 bool toFloat(const std::string& s, float& out) {
   if (s.empty()) return false;
   char* end = nullptr;
-  out = std::strtof(s.c_str(), &end);
-  return end == s.c_str() + s.size() && std::isfinite(out);
+  const float v = std::strtof(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
 }
 
 bool toInt(const std::string& s, int& out) {

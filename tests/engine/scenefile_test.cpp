@@ -29,7 +29,7 @@ constexpr const char* kFixture = R"(# fixture
 node root size 960 640 tag 7
   node box pos 100 200 anchor 0.5 0.5 size 40 30 scale 2 3 rotation 45 z 2
     picture ball file home.png pos 10 20 opacity 128 color 255 0 0 visible false
-  bone centerBone pos 1 2
+  bone centerBone pos 1 2 scale 2 rotation 5
     bone faceBone
       picture lens file next.png
   particles sparks file particles/explosion.plist pos 5 6 z -1
@@ -48,6 +48,9 @@ timeline fps 30
   track box opacity
     40 255 ease quadIn
     50 55
+  track centerBone scale
+    100 1 ease linear
+    110 3
   track box/ball visible
     100 true
     105 false
@@ -119,6 +122,11 @@ TEST_F(SceneFileTest, LoadedTreeHoldsEveryAttributeAndKind) {
   EXPECT_EQ(picture->color(), (eng::Color3{255, 0, 0}));
   EXPECT_FALSE(picture->visible());
 
+  // One scale number scales both ways, whatever attribute follows it.
+  Node* bone = SceneFile::child(root, "centerBone");
+  EXPECT_EQ(bone->scaleX(), 2);
+  EXPECT_EQ(bone->scaleY(), 2);
+  EXPECT_EQ(bone->rotation(), 5);
   Node* lens = SceneFile::childAt(root, {"centerBone", "faceBone", "lens"});
   EXPECT_NE(dynamic_cast<eng::Bone*>(SceneFile::child(root, "centerBone")), nullptr);
   EXPECT_NE(dynamic_cast<eng::Bone*>(lens->parent()), nullptr);
@@ -239,6 +247,10 @@ TEST_F(SceneFileTest, GotoFrameAndPauseShowsThatFramesPose) {
     EXPECT_EQ(picture->file(), c.file);
     EXPECT_EQ(picture->color(), c.color);
   }
+  // A one-number scale keyframe (followed by its easing) scales both ways.
+  t->gotoFrameAndPause(105);
+  EXPECT_FLOAT_EQ(SceneFile::child(root, "centerBone")->scaleX(), 2);
+  EXPECT_FLOAT_EQ(SceneFile::child(root, "centerBone")->scaleY(), 2);
 }
 
 TEST_F(SceneFileTest, PauseHoldsAndResumeGoesOn) {
