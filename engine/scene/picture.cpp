@@ -6,25 +6,9 @@
 
 namespace eng {
 
-Picture* Picture::create(const std::string& file) {
-  Picture* p = new Picture();
-  if (p->init(file)) {
-    p->autorelease();
-    return p;
-  }
-  delete p;
-  return nullptr;
-}
+Picture* Picture::create(const std::string& file) { return makeObject<Picture>(file); }
 
-Picture* Picture::createWithImage(std::shared_ptr<Image> image) {
-  Picture* p = new Picture();
-  if (p->initWithImage(std::move(image))) {
-    p->autorelease();
-    return p;
-  }
-  delete p;
-  return nullptr;
-}
+Picture* Picture::createWithImage(std::shared_ptr<Image> image) { return makeObject<Picture>(std::move(image)); }
 
 bool Picture::init(const std::string& file) {
   setAnchor({0.5f, 0.5f});
@@ -32,7 +16,7 @@ bool Picture::init(const std::string& file) {
   return image_ != nullptr;
 }
 
-bool Picture::initWithImage(std::shared_ptr<Image> image) {
+bool Picture::init(std::shared_ptr<Image> image) {
   setAnchor({0.5f, 0.5f});
   setImage(std::move(image));
   return true;

@@ -18,7 +18,7 @@ class Picture : public Node {
   // A picture node around an already decoded image.
   static Picture* createWithImage(std::shared_ptr<Image> image);
   bool init(const std::string& file);
-  bool initWithImage(std::shared_ptr<Image> image);
+  bool init(std::shared_ptr<Image> image);
 
   // Shows another picture; the content size follows it.
   void setPicture(const std::string& file);
