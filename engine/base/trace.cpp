@@ -20,6 +20,9 @@ void trace(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(body, sizeof body, format, args);
   va_end(args);
+  // One line per call: addresses and texts from the network may hold newlines.
+  for (char* c = body; *c; ++c)
+    if (*c == '\n' || *c == '\r') *c = ' ';
   char line[1100];
   std::snprintf(line, sizeof line, "%.3f %s", Engine::instance().time(), body);
   sink()(line);

@@ -51,8 +51,11 @@ HostCallResult HostBridge::callStatic(const std::string& classPath, const std::s
   const std::string cls = slashes(classPath);
   HostCallResult r = signature == kTextSignature ? callText(cls, method)
                                                  : unsupported(method, signature, "a call without arguments");
-  trace("host: %s.%s %s -> %s%s%s", cls.c_str(), method.c_str(), signature.c_str(), statusName(r),
-        r.done() ? " " : "", r.done() ? r.text.c_str() : "");
+  // The text itself (a device identifier) stays out of the trace.
+  if (r.done())
+    trace("host: %s.%s %s -> done, %zu bytes", cls.c_str(), method.c_str(), signature.c_str(), r.text.size());
+  else
+    trace("host: %s.%s %s -> %s", cls.c_str(), method.c_str(), signature.c_str(), statusName(r));
   return r;
 }
 

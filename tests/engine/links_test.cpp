@@ -62,6 +62,11 @@ TEST_F(LinksTest, WithoutALauncherEveryAddressIsLoggedAndRecordedOnly) {
   EXPECT_EQ(logLines(), (std::vector<std::string>{"open url: " + store, "open url: https://example.org/game"}));
   ASSERT_EQ(traces_.size(), 3u);
   EXPECT_EQ(traces_[2], "url: open (empty address): nothing to do");
+
+  // An address from a feed with a line break in it stays one line.
+  opener().open("https://example.org/a\nfake: line");
+  EXPECT_EQ(logLines().back(), "open url: https://example.org/a fake: line");
+  EXPECT_EQ(traces_.back(), "url: open https://example.org/a fake: line (recorded)");
 }
 
 TEST_F(LinksTest, TheLauncherGetsHttpAddressesVerbatimAndNothingElse) {

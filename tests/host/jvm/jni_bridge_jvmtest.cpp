@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/trace.h"
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni/jni_host_bridge.h"
 #include "tests/harness/harness.h"
@@ -93,7 +94,12 @@ class JvmBridgeTest : public harness::EngineTest {
 
 TEST_F(JvmBridgeTest, TheFourHostMethodsAreCalledInOrderWithTheirArguments) {
   ASSERT_STREQ(host().name(), "jni");
+  std::vector<std::string> traces;
+  eng::setTraceSink([&](const std::string& line) { traces.push_back(line.substr(line.find(' ') + 1)); });
   const HostCallResult id = host().callStatic(kHost, "getUniqueID", "()Ljava/lang/String;");
+  eng::setTraceSink(nullptr);
+  // The identifier itself stays out of the trace.
+  EXPECT_EQ(traces, std::vector<std::string>{"host: org/coralcare/testhost/TestHost.getUniqueID ()Ljava/lang/String; -> done, 16 bytes"});
   ASSERT_TRUE(id.done());
   EXPECT_EQ(id.text, "host-device-0042");
   EXPECT_TRUE(host().callStatic(kHost, "loadAd", "(I)V", 2).done());
