@@ -89,6 +89,7 @@ std::vector<std::string> Timeline::animationNames() const {
 
 void Timeline::play(std::string_view name, bool loop) {
   const scenetext::Animation& a = animation(name);
+  ++plays_;
   current_ = a.name;
   first_ = float(a.first);
   last_ = float(a.last);
@@ -100,6 +101,7 @@ void Timeline::play(std::string_view name, bool loop) {
 }
 
 void Timeline::gotoFrameAndPause(float frame) {
+  ++plays_;
   current_.clear();
   frame_ = std::max(0.0f, frame);
   playing_ = false;
@@ -164,7 +166,9 @@ void Timeline::step(float dt) {
   }
   frame_ = std::max(frame_, first_);
   apply();
-  for (int i = 0; i < wraps && playing_ && !stopped_; ++i) ended();
+  // A callback that plays or goes to another frame ends this play's calls.
+  const unsigned play = plays_;
+  for (int i = 0; i < wraps && plays_ == play && playing_ && !stopped_; ++i) ended();
 }
 
 void Timeline::ended() {

@@ -86,6 +86,7 @@ class Timeline : public Action {
   std::vector<Bound> bound_;
   std::function<void()> endCallback_;
   std::string current_;
+  unsigned plays_ = 0;  // counts plays and go-tos
   float frame_ = 0;
   float first_ = 0;
   float last_ = 0;

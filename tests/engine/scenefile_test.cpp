@@ -174,6 +174,24 @@ TEST_F(SceneFileTest, PlayOnceEndsInTheLastPoseAndStaysThere) {
   EXPECT_EQ(ends, 2);
 }
 
+TEST_F(SceneFileTest, EndCallbackCanChainTheNextAnimation) {
+  Timeline* t = nullptr;
+  Node* root = loadRunning(&t);
+  std::vector<std::string> ended;
+  t->setEndCallback([&] {
+    ended.push_back(t->currentAnimation());
+    if (ended.size() == 1) t->play("fade", false);
+  });
+  t->play("slide", false);
+  frames(30);
+  EXPECT_EQ(ended, std::vector<std::string>{"slide"});
+  EXPECT_TRUE(t->playing());
+  EXPECT_EQ(t->currentAnimation(), "fade");
+  frames(10);
+  EXPECT_EQ(ended, (std::vector<std::string>{"slide", "fade"}));
+  EXPECT_EQ(SceneFile::child(root, "box")->opacity(), 55);
+}
+
 TEST_F(SceneFileTest, LoopingPlayWrapsWithoutAJumpOrLostTime) {
   Timeline* t = nullptr;
   Node* root = loadRunning(&t);
