@@ -8,20 +8,18 @@ if(CORAL_SANITIZE)
   return()
 endif()
 
-if(NOT TARGET coral_host_jni OR NOT JAVA_JVM_LIBRARY)
+if(JAVA_JVM_LIBRARY)
+  # javac from the same JDK as libjvm (<jdk>/lib/server/libjvm.so).
+  get_filename_component(_coral_jdk "${JAVA_JVM_LIBRARY}" DIRECTORY)
+  get_filename_component(_coral_jdk "${_coral_jdk}/../.." ABSOLUTE)
+  find_program(CORAL_JAVAC javac HINTS "${_coral_jdk}/bin" NO_DEFAULT_PATH)
+endif()
+if(NOT TARGET coral_host_jni OR NOT JAVA_JVM_LIBRARY OR NOT CORAL_JAVAC)
   # Only where no JDK is installed (tools/ensure-deps installs one).
   add_test(NAME host_jvm_bridge_skipped
            COMMAND sh -c "echo 'skipped: no JDK installed (jni.h, libjvm, javac); the real-JVM host bridge test needs openjdk-17-jdk-headless'; exit 77")
   set_tests_properties(host_jvm_bridge_skipped PROPERTIES SKIP_RETURN_CODE 77 LABELS host)
   return()
-endif()
-
-# javac from the same JDK as libjvm (<jdk>/lib/server/libjvm.so).
-get_filename_component(_coral_jdk "${JAVA_JVM_LIBRARY}" DIRECTORY)
-get_filename_component(_coral_jdk "${_coral_jdk}/../.." ABSOLUTE)
-find_program(CORAL_JAVAC javac HINTS "${_coral_jdk}/bin" NO_DEFAULT_PATH)
-if(NOT CORAL_JAVAC)
-  find_program(CORAL_JAVAC javac)
 endif()
 
 set(_coral_host_java ${CMAKE_CURRENT_LIST_DIR}/jvm/org/coralcare/testhost/TestHost.java)
