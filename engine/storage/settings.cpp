@@ -3,6 +3,7 @@
 #include "engine/storage/settings.h"
 
 #include "engine/base/log.h"
+#include "engine/files/content_paths.h"
 #include "engine/storage/memory/memory_settings.h"
 #include "engine/storage/sqlite/sqlite_settings.h"
 
@@ -39,6 +40,8 @@ void Settings::useBackend(std::unique_ptr<SettingsBackend> backend) {
   backend_ = std::move(backend);
   path_.clear();
 }
+
+bool Settings::openInWritableDir() { return open(ContentPaths::instance().writableDir() + "settings.db"); }
 
 void Settings::useMemory() {
   std::lock_guard lock(mutex_);

@@ -35,6 +35,8 @@ class Settings {
   // moved aside and the store starts empty. Returns false when no file can
   // be used at all (the store then keeps working in memory).
   bool open(const std::string& path);
+  // open() on "settings.db" in the writable directory (eng::ContentPaths).
+  bool openInWritableDir();
   // Back to an empty in-memory store (closes any file).
   void useMemory();
   // Keeps values in this backend from now on, starting from what it holds

@@ -87,6 +87,10 @@ TEST_F(SettingsTest, EachTypeRoundTripsAndSurvivesAReopen) {
     reopen();
   }
   EXPECT_EQ(store().dump().size(), 8u);
+  store().useMemory();
+  ASSERT_TRUE(store().openInWritableDir());  // the same file
+  EXPECT_EQ(store().path(), path_);
+  EXPECT_EQ(store().getString("over"), "second");
 }
 
 // The rule: a read with another type than the key was written with returns
