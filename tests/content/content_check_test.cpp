@@ -8,7 +8,10 @@
 // in kFiles.
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -368,6 +371,45 @@ TEST_P(LooseFileCheck, ExistsAndIsUsable) {
       EXPECT_NE(eng::Emitter::create(row.name), nullptr);
       break;
     }
+  }
+}
+
+// The generator's own tables: every picture is in the root at the size its
+// line gives, and every sound is a WAV tune of its own.
+std::vector<std::vector<std::string>> tableLines(const std::string& file) {
+  std::ifstream in(std::string(CORAL_SOURCE_DIR) + "/content/" + file);
+  std::vector<std::vector<std::string>> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::vector<std::string> w;
+    for (std::string s; words >> s;) w.push_back(s);
+    if (!w.empty()) lines.push_back(w);
+  }
+  return lines;
+}
+
+TEST_F(ContentCheck, GeneratedPicturesHaveTheirTableSizes) {
+  const auto lines = tableLines("pictures.txt");
+  ASSERT_FALSE(lines.empty());
+  for (const auto& w : lines) {
+    ASSERT_GE(w.size(), 6u);
+    auto image = eng::ImageCache::instance().get(w[0]);
+    ASSERT_NE(image, nullptr) << w[0];
+    EXPECT_EQ(image->size(), eng::Size(std::stof(w[1]), std::stof(w[2]))) << w[0];
+  }
+}
+
+TEST_F(ContentCheck, EverySoundIsAWavTuneOfItsOwn) {
+  std::map<std::string, std::string> seen;  // sound data -> name
+  for (const auto& w : tableLines("sounds.txt")) {
+    std::string data;
+    ASSERT_TRUE(eng::ContentPaths::instance().readFile(w[0], data)) << w[0];
+    ASSERT_GT(data.size(), 44u + 22050 / 10) << w[0];  // at least a tenth of a second
+    EXPECT_EQ(data.substr(0, 4), "RIFF") << w[0];
+    EXPECT_EQ(data.substr(8, 4), "WAVE") << w[0];
+    const std::string samples = data.substr(44);
+    EXPECT_TRUE(seen.emplace(samples, w[0]).second) << w[0] << " sounds like " << seen[samples];
   }
 }
 
