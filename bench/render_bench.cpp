@@ -54,7 +54,7 @@ static void render_300_sprites(benchmark::State& state) {
     eng::Picture* p = eng::Picture::createWithImage(images[std::size_t(i) % images.size()]);
     p->setPosition(float((i * 37) % 960), float((i * 53) % 640));
     if (i % 3 == 0) p->setRotation(float(i * 7 % 360));
-    p->setOpacity(static_cast<std::uint8_t>(155 + i % 100));
+    if (i % 4 == 0) p->setOpacity(static_cast<std::uint8_t>(120 + i % 100));
     stage->addChild(p);
   }
   engine.runFirstStage(stage);

@@ -110,13 +110,20 @@ TEST_F(RenderTest, RotatedChildOfScaledParentLandsWhereItsTransformSays) {
   parent->setPosition(300, 200);
   parent->setScale(2);
   parent->addChild(child);
-  run(stageWith({parent}));
+  // The same picture mirrored, at (700, 500): red on the right.
+  eng::Picture* mirrored = eng::Picture::createWithImage(child->image());
+  mirrored->setPosition(700, 500);
+  mirrored->setScale(3);
+  mirrored->setFlippedX(true);
+  run(stageWith({parent, mirrored}));
   auto img = frame();
   EXPECT_TRUE(near(at(*img, {400, 215}), kRed));
   EXPECT_TRUE(near(at(*img, {400, 185}), kGreen));
   EXPECT_TRUE(near(at(*img, {400, 225}), kBlack));  // beyond the rotated top edge
   EXPECT_TRUE(near(at(*img, {415, 200}), kBlack));  // where the unrotated picture would be
   EXPECT_TRUE(near(at(*img, {385, 200}), kBlack));
+  EXPECT_TRUE(near(at(*img, {685, 500}), kGreen));
+  EXPECT_TRUE(near(at(*img, {715, 500}), kRed));
 }
 
 TEST_F(RenderTest, OpacityCascadesAndTintMultiplies) {

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/log.h"
@@ -24,7 +25,7 @@ constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
 }  // namespace
 
-SdlCanvas::SdlCanvas(SDL_Renderer* renderer) : renderer_(renderer) {
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer), target_(target) {
   watcher_ = Image::addGoneWatcher([this](std::uint64_t id) {
     std::lock_guard<std::mutex> lock(goneMutex_);
     gone_.push_back(id);
@@ -33,7 +34,13 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer) : renderer_(renderer) {
 
 SdlCanvas::~SdlCanvas() {
   Image::removeGoneWatcher(watcher_);
-  for (auto& [id, texture] : textures_) SDL_DestroyTexture(texture);
+  for (auto& [id, texture] : textures_) release(texture);
+}
+
+void SdlCanvas::release(Texture& t) {
+  if (t.gpu) SDL_DestroyTexture(t.gpu);
+  if (t.pixels) SDL_FreeSurface(t.pixels);
+  t = {};
 }
 
 void SdlCanvas::beginFrame(const Affine& designToOutput) {
@@ -50,30 +57,39 @@ void SdlCanvas::dropGoneTextures() {
   for (std::uint64_t id : gone) {
     auto it = textures_.find(id);
     if (it == textures_.end()) continue;
-    SDL_DestroyTexture(it->second);
+    release(it->second);
     textures_.erase(it);
   }
 }
 
-SDL_Texture* SdlCanvas::textureFor(const Image& image) {
-  if (auto it = textures_.find(image.id()); it != textures_.end()) return it->second;
-  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, image.surface());
-  if (!t) {
+const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
+  if (auto it = textures_.find(image.id()); it != textures_.end()) return &it->second;
+  Texture t;
+  if (target_) {
+    t.pixels = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0);
+  } else if ((t.gpu = SDL_CreateTextureFromSurface(renderer_, image.surface()))) {
+    SDL_SetTextureBlendMode(t.gpu, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t.gpu, SDL_ScaleModeLinear);
+  }
+  if (!t.gpu && !t.pixels) {
     log("renderer: cannot make a texture of \"%s\": %s", image.path().c_str(), SDL_GetError());
     return nullptr;
   }
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-  textures_.emplace(image.id(), t);
-  return t;
+  return &textures_.emplace(image.id(), t).first->second;
 }
 
 void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& dest, const Affine& toWorld,
                           Color3 tint, std::uint8_t opacity) {
   if (opacity == 0 || image.width() <= 0 || image.height() <= 0) return;
-  SDL_Texture* texture = textureFor(image);
+  if (source.size.width <= 0 || source.size.height <= 0 || dest.size.width <= 0 || dest.size.height <= 0) return;
+  const Texture* texture = textureFor(image);
   if (!texture) return;
   const Affine m = view_ * toWorld;
+  if (texture->pixels) {
+    SDL_RenderFlush(renderer_);  // fills and text queued before this picture land first
+    blitDirect(*texture->pixels, source, dest, m, tint, opacity);
+    return;
+  }
   const float iw = float(image.width()), ih = float(image.height());
   const float u0 = source.minX() / iw, u1 = source.maxX() / iw;
   // Image rows run top-down: the source's top edge (minY) is the node's maxY.
@@ -85,20 +101,135 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
       vertex(m.apply(Vec2{dest.maxX(), dest.maxY()}), c, u1, vTop),
       vertex(m.apply(Vec2{dest.minX(), dest.maxY()}), c, u0, vTop),
   };
-  if (std::fabs(m.a) + std::fabs(m.d) < 1e-4f * (std::fabs(m.b) + std::fabs(m.c))) {
-    // A quarter turn keeps the quad axis-aligned; SDL's software renderer
-    // then takes it for a plain rectangle copy and loses the turn. One
-    // triangle per call keeps it on the triangle path.
-    SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices, 3);
-    SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices + 3, 3);
+  SDL_RenderGeometry(renderer_, texture->gpu, v, 4, kQuadIndices, 6);
+}
+
+namespace {
+
+// x * y / 255, rounded, for bytes.
+inline std::uint32_t mul255(std::uint32_t x, std::uint32_t y) {
+  const std::uint32_t t = x * y + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// "Source over" of one ARGB pixel with alpha `sa` (colour not premultiplied).
+inline std::uint32_t blend(std::uint32_t s, std::uint32_t sa, std::uint32_t d) {
+  const std::uint32_t inv = 255 - sa;
+  std::uint32_t rb = (s & 0xFF00FFu) * sa + (d & 0xFF00FFu) * inv + 0x800080u;
+  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+  std::uint32_t g = ((s >> 8) & 0xFFu) * sa + ((d >> 8) & 0xFFu) * inv + 0x80u;
+  g = ((g + (g >> 8)) >> 8) & 0xFFu;
+  const std::uint32_t a = sa + mul255(d >> 24, inv);
+  return (a << 24) | rb | (g << 8);
+}
+
+// A texel tinted and faded, over the pixel `d`.
+inline std::uint32_t modulated(std::uint32_t s, Color3 tint, std::uint32_t opacity, std::uint32_t d) {
+  const std::uint32_t sa = mul255(s >> 24, opacity);
+  if (sa == 0) return d;
+  const std::uint32_t tinted =
+      (mul255((s >> 16) & 0xFF, tint.r) << 16) | (mul255((s >> 8) & 0xFF, tint.g) << 8) | mul255(s & 0xFF, tint.b);
+  return sa == 255 ? (0xFF000000u | tinted) : blend(tinted, sa, d);
+}
+
+// The pixels x of a row where lo <= f0 + k * x < hi (x counted from 0),
+// narrowed into [from, to).
+void narrow(float f0, float k, float lo, float hi, int& from, int& to) {
+  if (std::fabs(k) < 1e-12f) {
+    if (f0 < lo || f0 >= hi) to = from;
     return;
   }
-  SDL_RenderGeometry(renderer_, texture, v, 4, kQuadIndices, 6);
+  float a = (lo - f0) / k, b = (hi - f0) / k;
+  if (a > b) std::swap(a, b);
+  from = std::max(from, int(std::ceil(a)));
+  to = std::min(to, int(std::ceil(b)));
+}
+
+}  // namespace
+
+void SdlCanvas::blitDirect(const SDL_Surface& src, const Rect& source, const Rect& dest, const Affine& m,
+                           Color3 tint, std::uint8_t opacity) {
+  SDL_Surface& dst = *target_;
+  // Node space -> source texels: x from the left, y from the top row.
+  const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
+  const Affine nodeToTexel{kx, 0, 0, -ky, source.minX() - dest.minX() * kx, source.minY() + dest.maxY() * ky};
+  const float det = m.a * m.d - m.b * m.c;
+  if (std::fabs(det) < 1e-12f) return;  // squashed flat: nothing covers a pixel centre
+  const Affine t = nodeToTexel * m.inverse();
+
+  // Output rows and columns the quad can touch.
+  const Rect box = m.apply(dest);
+  const int x0 = std::max(0, int(std::floor(box.minX()))), x1 = std::min(dst.w, int(std::ceil(box.maxX())));
+  const int y0 = std::max(0, int(std::floor(box.minY()))), y1 = std::min(dst.h, int(std::ceil(box.maxY())));
+  if (x0 >= x1 || y0 >= y1) return;
+
+  // Texels inside the source rectangle (and the image).
+  const float sx0 = std::max(0.0f, source.minX()), sy0 = std::max(0.0f, source.minY());
+  const float sx1 = std::min(float(src.w), source.maxX()), sy1 = std::min(float(src.h), source.maxY());
+  if (sx0 >= sx1 || sy0 >= sy1) return;
+  const int maxU = int(std::ceil(sx1)) - 1, maxV = int(std::ceil(sy1)) - 1;
+  const int minU = int(sx0), minV = int(sy0);
+  const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && opacity == 255;
+  const auto* srcPixels = static_cast<const std::uint8_t*>(src.pixels);
+  constexpr float kOne = 65536.0f;  // 16.16 fixed point along the row
+  const std::int32_t du = std::int32_t(std::lround(t.a * kOne)), dv = std::int32_t(std::lround(t.b * kOne));
+
+  for (int y = y0; y < y1; ++y) {
+    // The texel position of this row's pixel centre x0, then per pixel.
+    const float u0 = t.a * (float(x0) + 0.5f) + t.c * (float(y) + 0.5f) + t.tx;
+    const float v0 = t.b * (float(x0) + 0.5f) + t.d * (float(y) + 0.5f) + t.ty;
+    int from = 0, to = x1 - x0;
+    narrow(u0, t.a, sx0, sx1, from, to);
+    narrow(v0, t.b, sy0, sy1, from, to);
+    if (from >= to) continue;
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst.pixels) + std::ptrdiff_t(y) * dst.pitch) + x0;
+    std::int32_t u = std::int32_t(std::lround((u0 + t.a * float(from)) * kOne));
+    std::int32_t v = std::int32_t(std::lround((v0 + t.b * float(from)) * kOne));
+    if (dv == 0 && du == std::int32_t(kOne)) {
+      // Unturned and unscaled along the row (most pictures): one source row,
+      // texels in step with the pixels.
+      const int iv = std::clamp(v >> 16, minV, maxV);
+      const int first = std::clamp(u >> 16, minU, maxU);
+      const int count = std::min(to - from, maxU - first + 1);
+      const auto* texels = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch) + first;
+      std::uint32_t* out = row + from;
+      if (plain) {
+        for (int i = 0; i < count; ++i) {
+          const std::uint32_t px = texels[i], sa = px >> 24;
+          if (sa == 255) out[i] = px;
+          else if (sa != 0) out[i] = blend(px, sa, out[i]);
+        }
+      } else {
+        for (int i = 0; i < count; ++i) out[i] = modulated(texels[i], tint, opacity, out[i]);
+      }
+      continue;
+    }
+    for (int x = from; x < to; ++x, u += du, v += dv) {
+      // Clamped: rounding at a span's ends must never leave the picture.
+      const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
+      const std::uint32_t s = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch)[iu];
+      std::uint32_t sa = s >> 24;
+      if (plain) {
+        if (sa == 255) row[x] = s;
+        else if (sa != 0) row[x] = blend(s, sa, row[x]);
+        continue;
+      }
+      row[x] = modulated(s, tint, opacity, row[x]);
+    }
+  }
 }
 
 void SdlCanvas::fillRect(const Rect& rect, const Affine& toWorld, Color4 color) {
   if (color.a == 0) return;
   const Affine m = view_ * toWorld;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (m.b == 0 && m.c == 0) {
+    const Vec2 a = m.apply(rect.origin), b = m.apply(Vec2{rect.maxX(), rect.maxY()});
+    const SDL_FRect r{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(renderer_, &r);
+    return;
+  }
   const SDL_Color c{color.r, color.g, color.b, color.a};
   const SDL_Vertex v[4] = {
       vertex(m.apply(Vec2{rect.minX(), rect.minY()}), c, 0, 0),

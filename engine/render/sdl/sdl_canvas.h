@@ -1,8 +1,21 @@
-// The canvas on an SDL renderer. Every picture is two textured triangles
-// through SDL_RenderGeometry with the node's full transform, so rotation,
-// scale, skew from nested parents and mirroring all take the same path.
-// Tint and opacity are the vertex colour. Textures are made on first use of
-// an image and dropped when the image is destroyed.
+// The canvas on an SDL renderer.
+//
+// On a GPU renderer (the window) a picture is two textured triangles
+// through SDL_RenderGeometry with the node's full transform (rotation,
+// scale, skew from nested parents, mirroring); tint and opacity are the
+// vertex colour.
+//
+// On the software renderer of the headless device, pictures are drawn by
+// the canvas itself straight into the renderer's target surface: SDL's own
+// software triangles read outside their buffers on some large triangles in
+// the SDL this project builds against, and its modulated and turned copies
+// are several times too slow. The canvas maps every output pixel centre
+// through the inverse of the same full transform (nearest texel), multiplies
+// by tint and opacity and blends "source over". Flat rectangles and text go
+// through the SDL renderer on both (flushed in order with the pictures).
+//
+// Textures (or converted pixel copies) are made on first use of an image
+// and dropped when the image is destroyed.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +26,7 @@
 #include "engine/render/canvas.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 
@@ -20,7 +34,9 @@ namespace eng {
 
 class SdlCanvas final : public Canvas {
  public:
-  explicit SdlCanvas(SDL_Renderer* renderer);
+  // With `target` (the ARGB8888 surface a software renderer draws into)
+  // pictures are drawn directly into it; without, through the renderer.
+  explicit SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
   ~SdlCanvas() override;
   SdlCanvas(const SdlCanvas&) = delete;
   SdlCanvas& operator=(const SdlCanvas&) = delete;
@@ -37,12 +53,20 @@ class SdlCanvas final : public Canvas {
   std::size_t textureCount() const { return textures_.size(); }
 
  private:
-  SDL_Texture* textureFor(const Image& image);
+  struct Texture {
+    SDL_Texture* gpu = nullptr;      // renderer path
+    SDL_Surface* pixels = nullptr;   // direct path: ARGB8888 copy of the image
+  };
+  const Texture* textureFor(const Image& image);
   void dropGoneTextures();
+  static void release(Texture& t);
+  void blitDirect(const SDL_Surface& src, const Rect& source, const Rect& dest, const Affine& toOutput, Color3 tint,
+                  std::uint8_t opacity);
 
   SDL_Renderer* renderer_;
+  SDL_Surface* target_;
   Affine view_;
-  std::unordered_map<std::uint64_t, SDL_Texture*> textures_;
+  std::unordered_map<std::uint64_t, Texture> textures_;
   int watcher_ = 0;
   std::mutex goneMutex_;
   std::vector<std::uint64_t> gone_;

@@ -12,9 +12,9 @@ SdlDeviceBase::~SdlDeviceBase() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
 }
 
-void SdlDeviceBase::attach(SDL_Renderer* renderer) {
+void SdlDeviceBase::attach(SDL_Renderer* renderer, SDL_Surface* target) {
   renderer_ = renderer;
-  canvas_ = std::make_unique<SdlCanvas>(renderer);
+  canvas_ = std::make_unique<SdlCanvas>(renderer, target);
 }
 
 Size SdlDeviceBase::outputSize() const {
@@ -109,7 +109,7 @@ std::unique_ptr<SdlHeadlessDevice> SdlHeadlessDevice::open(Size frame) {
     log("renderer: cannot create the software renderer: %s", SDL_GetError());
     return nullptr;
   }
-  d->attach(r);
+  d->attach(r, d->surface_);
   return d;
 }
 

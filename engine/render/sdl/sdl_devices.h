@@ -24,7 +24,7 @@ class SdlDeviceBase : public RenderDevice {
   std::shared_ptr<Image> readFrame() override;
 
  protected:
-  void attach(SDL_Renderer* renderer);
+  void attach(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlCanvas> canvas_;
 };
