@@ -271,7 +271,8 @@ class Parser {
       for (const PropertyName& p : kProperties)
         if (w[2] == p.name) { tr.property = p.property; known = true; }
       if (!known) return fail("unknown property \"" + w[2] + "\"");
-      if (tr.path.empty() || tr.path.front() == '/' || tr.path.back() == '/')
+      if (tr.path.empty() || tr.path.front() == '/' || tr.path.back() == '/' ||
+          tr.path.find("//") != std::string::npos)
         return fail("a track path is \".\" or names joined by '/'");
       t.tracks.push_back(std::move(tr));
       stack_.push_back({Ctx::Track, indent, nullptr, &t.tracks.back()});

@@ -433,6 +433,7 @@ TEST(SceneTextTest, RejectsMalformedText) {
       {"node a\ntimeline\n  animation x 5 2\n", "first <= last"},
       {"node a\ntimeline\n  animation x 0 2\n  animation x 3 4\n", "twice"},
       {"node a\ntimeline\n  track b size\n", "size"},
+      {"node a\ntimeline\n  track b//c scale\n", "names joined"},
       {"node a\ntimeline\n  track b scale\n", "no keyframes"},
       {"node a\ntimeline\n  track b scale\n    5 1\n    5 2\n", "rising"},
       {"node a\ntimeline\n  track b position\n    0 1\n", "2 number"},
