@@ -1,0 +1,108 @@
+#include "desktop/options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace desktop {
+namespace {
+
+bool toNumber(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return end != text && *end == '\0';
+}
+
+bool toInteger(const char* text, long& out) {
+  char* end = nullptr;
+  out = std::strtol(text, &end, 10);
+  return end != text && *end == '\0';
+}
+
+}  // namespace
+
+const char* helpText() {
+  return "usage: coral_desktop [options]\n"
+         "\n"
+         "Runs the game in a 960 x 640 window (resizable, stretched to fit); the mouse\n"
+         "is the finger, Escape and Backspace are the back key, minimising the window\n"
+         "sends the game to the background.\n"
+         "\n"
+         "  --headless              no window and no audio device; game time runs as fast\n"
+         "                          as the machine can, at real time while an HTTP request\n"
+         "                          or a download is in flight\n"
+         "  --seconds S             stop after S seconds of game time\n"
+         "  --script FILE           run a script of input and checks; exit with its status\n"
+         "  --trace FILE            write one line per platform call, with the game time\n"
+         "  --log FILE              also write the engine's log lines to FILE\n"
+         "  --screenshot-dir DIR    where --screenshot-every saves its pictures\n"
+         "  --screenshot-every S    save a screenshot every S seconds of game time\n"
+         "  --writable-dir DIR      the game's writable directory (store, downloads,\n"
+         "                          snapshots)\n"
+         "  --content DIR           the content root\n"
+         "  --seed N                seed the random numbers (lrand48)\n"
+         "  --promotion-url URL     address of the promotion server\n"
+         "  --privacy-url URL       address of the privacy-policy page\n"
+         "  --help                  this text\n"
+         "\n"
+         "Without options: a window where a display exists, otherwise a short headless\n"
+         "demo that saves a few screenshots and prints where.\n";
+}
+
+bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&](const char*& out) {
+      if (i + 1 >= argc) {
+        error = std::string(a) + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    const char* v = nullptr;
+    if (a != "--content") o.bare = false;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--seconds" || a == "--screenshot-every") {
+      double d = 0;
+      if (!value(v)) return false;
+      if (!toNumber(v, d) || d < 0) {
+        error = std::string(a) + " needs a number of seconds, not \"" + v + "\"";
+        return false;
+      }
+      (a == "--seconds" ? o.seconds : o.screenshotEvery) = d;
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!toInteger(v, o.seed)) {
+        error = std::string("--seed needs an integer, not \"") + v + "\"";
+        return false;
+      }
+      o.seeded = true;
+    } else if (a == "--script" || a == "--trace" || a == "--log" || a == "--screenshot-dir" ||
+               a == "--writable-dir" || a == "--content" || a == "--promotion-url" || a == "--privacy-url") {
+      if (!value(v)) return false;
+      std::string* slot = a == "--script"           ? &o.script
+                          : a == "--trace"          ? &o.trace
+                          : a == "--log"            ? &o.log
+                          : a == "--screenshot-dir" ? &o.screenshotDir
+                          : a == "--writable-dir"   ? &o.writableDir
+                          : a == "--content"        ? &o.content
+                          : a == "--promotion-url"  ? &o.promotionUrl
+                                                    : &o.privacyUrl;
+      *slot = v;
+    } else {
+      error = "unknown option \"" + std::string(a) + "\" (see --help)";
+      return false;
+    }
+  }
+  if (o.screenshotEvery > 0 && o.screenshotDir.empty()) {
+    error = "--screenshot-every needs --screenshot-dir";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace desktop

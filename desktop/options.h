@@ -1,0 +1,32 @@
+// The desktop runner's command line.
+#pragma once
+
+#include <string>
+
+namespace desktop {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  double seconds = -1;  // stop after this much game time; < 0: run on
+  std::string script;
+  std::string trace;
+  std::string log;
+  std::string screenshotDir;
+  double screenshotEvery = 0;  // seconds of game time; 0: none
+  std::string writableDir;
+  std::string content;
+  bool seeded = false;
+  long seed = 0;
+  std::string promotionUrl;
+  std::string privacyUrl;
+  // No option but --content was given (./play with no arguments).
+  bool bare = true;
+};
+
+// Parses argv; false with a message in `error` on a bad command line.
+bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+
+const char* helpText();
+
+}  // namespace desktop

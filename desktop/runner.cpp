@@ -1,0 +1,327 @@
+#include "desktop/runner.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <unordered_set>
+
+#include "desktop/demo.h"
+#include "engine/audio/audio.h"
+#include "engine/base/log.h"
+#include "engine/base/trace.h"
+#include "engine/config/launch_config.h"
+#include "engine/core/engine.h"
+#include "engine/core/window.h"
+#include "engine/files/content_paths.h"
+#include "engine/input/input_router.h"
+#include "engine/network/transport.h"
+#include "engine/render/frame_renderer.h"
+#include "engine/render/render_device.h"
+#include "engine/scene/stage.h"
+#include "engine/script/script.h"
+
+namespace desktop {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr float kFrameInterval = 1.0f / 30;
+constexpr eng::Size kDesign{960, 640};
+
+// The engine's window: the frame size is the device's, live (resizing).
+class DeviceWindow final : public eng::Window {
+ public:
+  DeviceWindow(std::string name, eng::RenderDevice& device) : name_(std::move(name)), device_(device) {
+    device_.setTitle(name_);
+  }
+  const std::string& name() const override { return name_; }
+  eng::Size frameSize() const override { return device_.frameSize(); }
+
+ private:
+  std::string name_;
+  eng::RenderDevice& device_;
+};
+
+// The screen layer a stage is known by: its first child that is a screen.
+const eng::Node* screenOf(const eng::Stage* stage) {
+  for (const eng::Node* c : stage->children())
+    if (dynamic_cast<const eng::Screen*>(c)) return c;
+  return stage->children().empty() ? nullptr : stage->children().front();
+}
+
+void collectScreens(const eng::Node* n, std::unordered_set<const eng::Node*>& out) {
+  for (const eng::Node* c : n->children()) {
+    if (dynamic_cast<const eng::Screen*>(c)) out.insert(c);
+    collectScreens(c, out);
+  }
+}
+
+// Writes the trace lines for stage switches and layers added to the
+// running stage. It looks at the tree once per frame, before drawing.
+class StageWatcher {
+ public:
+  void check() {
+    const eng::Stage* stage = eng::Engine::instance().runningStage();
+    if (!stage) return;
+    const eng::Node* screen = screenOf(stage);
+    if (stage != stage_) {
+      // A new stage is made before the old one is freed, so addresses differ.
+      stage_ = stage;
+      eng::trace("stage %s", screen ? screen->className().c_str() : stage->className().c_str());
+      seen_ = {screen};
+    }
+    std::unordered_set<const eng::Node*> now;
+    collectScreens(stage, now);
+    for (const eng::Node* s : now)
+      if (!seen_.count(s)) eng::trace("layer %s", s->className().c_str());
+    now.insert(screen);
+    seen_ = std::move(now);  // layers that left are forgotten
+  }
+
+ private:
+  const eng::Stage* stage_ = nullptr;
+  std::unordered_set<const eng::Node*> seen_;
+};
+
+class Runner {
+ public:
+  explicit Runner(const Options& o) : o_(o) {}
+  int run();
+
+ private:
+  bool setUp();
+  bool openDevice();
+  void startGame();
+  void everyFrame();
+  void afterFrame();
+  void pumpEvents();
+  void freeRun();
+  int runScript();
+
+  const Options& o_;
+  bool headless_ = false;
+  bool quit_ = false;
+  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::FrameRenderer> renderer_;
+  std::ofstream trace_;
+  StageWatcher watcher_;
+  double nextShot_ = 0;
+  int shotNumber_ = 0;
+  Clock::time_point lastFrame_ = Clock::now();
+  bool mouseDown_ = false;
+};
+
+bool Runner::setUp() {
+  if (o_.seeded) srand48(o_.seed);
+  else srand48(static_cast<long>(std::time(nullptr)));
+
+  if (!o_.log.empty() && !eng::setLogFile(o_.log)) {
+    std::fprintf(stderr, "coral_desktop: cannot open the log file %s\n", o_.log.c_str());
+    return false;
+  }
+  if (!o_.trace.empty()) {
+    trace_.open(o_.trace, std::ios::out | std::ios::trunc);
+    if (!trace_) {
+      std::fprintf(stderr, "coral_desktop: cannot open the trace file %s\n", o_.trace.c_str());
+      return false;
+    }
+    eng::setTraceSink([this](const std::string& line) { trace_ << line << '\n' << std::flush; });
+  }
+
+  eng::ContentPaths& paths = eng::ContentPaths::instance();
+  if (!o_.content.empty()) paths.setRoot(o_.content);
+  std::string writable = o_.writableDir;
+  if (writable.empty()) {
+    const char* home = std::getenv("HOME");
+    writable = std::string(home && *home ? home : "/tmp") + "/.local/share/coral-care";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(writable, ec);
+  paths.setWritableDir(writable);
+  if (!o_.screenshotDir.empty()) std::filesystem::create_directories(o_.screenshotDir, ec);
+
+  eng::LaunchConfig& config = eng::launchConfig();
+  config.promotionUrl = o_.promotionUrl;
+  config.privacyUrl = o_.privacyUrl;
+  config.headless = headless_;
+  return true;
+}
+
+bool Runner::openDevice() {
+  if (!headless_) {
+    device_ = eng::createRenderDevice(eng::RenderBackend::Window, kDesign, "thisGame");
+    if (!device_) {
+      eng::log("runner: no window could be opened; running headless");
+      headless_ = true;
+      eng::launchConfig().headless = true;
+    }
+  }
+  if (headless_) device_ = eng::createRenderDevice(eng::RenderBackend::Headless, kDesign, "thisGame");
+  if (!device_) return false;
+  if (!headless_) eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Sdl));
+  renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
+  renderer_->install();
+  // The runner's per-frame work wraps the renderer's frame.
+  eng::Engine::instance().setDrawHook([this] {
+    everyFrame();
+    renderer_->renderFrame();
+    afterFrame();
+  });
+  return true;
+}
+
+void Runner::startGame() {
+  eng::Engine& engine = eng::Engine::instance();
+  engine.setWindowFactory([this](const std::string& name) { return std::make_unique<DeviceWindow>(name, *device_); });
+  // The game's start-up replaces this when it has its entry: it makes the
+  // window itself through the factory above and runs its first stage.
+  engine.setWindow(engine.createWindow("thisGame"));
+  engine.setFrameInterval(kFrameInterval);
+  engine.setDesignResolution(kDesign, eng::FitPolicy::ExactFit);
+  engine.runFirstStage(makeDemoStage());
+}
+
+void Runner::everyFrame() {
+  watcher_.check();
+  const double t = eng::Engine::instance().time();
+  if (o_.screenshotEvery > 0 && t + 1e-6 >= nextShot_) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/shot-%04d.png", shotNumber_++);
+    const std::string path = std::filesystem::absolute(o_.screenshotDir).string() + name;
+    renderer_->requestCapture(path, [](bool ok, const std::string& p) {
+      if (ok) eng::log("runner: screenshot %s", p.c_str());
+    });
+    nextShot_ += o_.screenshotEvery;
+  }
+}
+
+void Runner::afterFrame() {
+  eng::Engine& engine = eng::Engine::instance();
+  if (o_.seconds >= 0 && engine.time() + 1e-6 >= o_.seconds) engine.end();
+  if (!headless_) pumpEvents();
+  // A window shows frames at the frame interval; headless runs go as fast
+  // as they can, except that network time and game time must agree while a
+  // transfer is in flight.
+  const bool paced = !headless_ || eng::Transport::shared().pendingCount() > 0;
+  if (paced) {
+    const auto due = lastFrame_ + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(engine.frameInterval()));
+    std::this_thread::sleep_until(due);
+    lastFrame_ = std::max(due, Clock::now() - std::chrono::milliseconds(100));
+  } else {
+    lastFrame_ = Clock::now();
+  }
+}
+
+void Runner::pumpEvents() {
+  eng::InputRouter& input = eng::InputRouter::instance();
+  eng::Engine& engine = eng::Engine::instance();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
+          mouseDown_ = true;
+          input.touchesBegan({{0, {float(e.button.x), float(e.button.y)}}});
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (mouseDown_) input.touchesMoved({{0, {float(e.motion.x), float(e.motion.y)}}});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
+          mouseDown_ = false;
+          input.touchesEnded({{0, {float(e.button.x), float(e.button.y)}}});
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (e.key.repeat) break;
+        const eng::KeyCode code = e.key.keysym.sym == SDLK_ESCAPE      ? eng::KeyCode::Back
+                                  : e.key.keysym.sym == SDLK_BACKSPACE ? eng::KeyCode::Backspace
+                                  : e.key.keysym.sym == SDLK_AC_BACK   ? eng::KeyCode::Back
+                                                                       : eng::KeyCode::Unknown;
+        if (code == eng::KeyCode::Unknown) break;
+        if (e.type == SDL_KEYDOWN) input.keyPressed(code);
+        else input.keyReleased(code);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        // Minimised: the application is in the background and the frame
+        // loop stops; restored: it comes back.
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && engine.loopRunning()) {
+          eng::log("runner: background");
+          engine.stopLoop();
+        } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                   !engine.loopRunning()) {
+          eng::log("runner: foreground");
+          engine.startLoop();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Runner::freeRun() {
+  eng::Engine& engine = eng::Engine::instance();
+  while (!quit_ && !engine.ended()) {
+    if (!engine.loopRunning()) {
+      // In the background nothing is updated or drawn; keep listening.
+      pumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      continue;
+    }
+    engine.step(engine.frameInterval());
+  }
+}
+
+int Runner::runScript() {
+  eng::script::Options so;
+  so.print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+  so.screenshot = [this](const std::string& file) -> std::string {
+    return renderer_->captureNow(file).empty() ? "the picture could not be written to " + eng::capturePath(file)
+                                               : std::string();
+  };
+  const eng::script::Result r = eng::script::runFile(o_.script, so);
+  if (!r.ok()) eng::log("%s", r.message.c_str());  // standard error and the log file
+  return r.status;
+}
+
+int Runner::run() {
+  headless_ = o_.headless;
+  if (!setUp()) return 2;
+  if (!openDevice()) {
+    std::fprintf(stderr, "coral_desktop: no render device\n");
+    return 2;
+  }
+  eng::log("runner: %s, %s renderer, writable directory %s", headless_ ? "headless" : "window",
+           device_->accelerated() ? "accelerated" : "software", eng::ContentPaths::instance().writableDir().c_str());
+  startGame();
+  int status = 0;
+  if (!o_.script.empty()) status = runScript();
+  else freeRun();
+  eng::Engine& engine = eng::Engine::instance();
+  engine.reset();
+  renderer_.reset();
+  device_.reset();
+  eng::Audio::replaceShared(nullptr);
+  eng::setTraceSink(nullptr);
+  eng::setLogFile("");
+  return status;
+}
+
+}  // namespace
+
+int run(const Options& options) { return Runner(options).run(); }
+
+}  // namespace desktop

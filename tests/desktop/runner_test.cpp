@@ -1,0 +1,139 @@
+// The desktop runner in headless mode, run as a child process: a script
+// taps, drags, presses back and takes a screenshot; the trace and the log
+// hold what happened; failures exit non-zero naming the script line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/image/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines(const fs::path& p) {
+  std::vector<std::string> out;
+  std::ifstream in(p);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The line without its leading game time ("1.033 layer DemoPanel" -> "layer DemoPanel").
+std::string untimed(const std::string& l) {
+  const auto space = l.find(' ');
+  return space == std::string::npos ? l : l.substr(space + 1);
+}
+
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/coral-runner-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  // Runs the runner with these arguments (plus a writable directory in the
+  // test's folder); returns its exit status. Output goes to out.txt.
+  int run(const std::string& args) {
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN "' " + args +
+                            " --writable-dir '" + (dir_ / "w").string() + "' > '" + (dir_ / "out.txt").string() +
+                            "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::path write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+    return dir_ / name;
+  }
+  std::string output() const { return slurp(dir_ / "out.txt"); }
+
+  fs::path dir_;
+};
+
+TEST_F(RunnerTest, ScriptTapsDragsGoesBackAndTakesAScreenshot) {
+  const fs::path script = write("play.script",
+                                "# the demo stage\n"
+                                "wait 0.5\n"
+                                "tap @fish\n"
+                                "drag @star @home\n"
+                                "key back\n"
+                                "expect-layer DemoPanel\n"
+                                "screenshot shot.png\n"
+                                "key backspace\n"
+                                "wait 1\n"
+                                "expect-scene DemoScreen\n");
+  const fs::path trace = dir_ / "trace.txt", log = dir_ / "log.txt";
+  ASSERT_EQ(run("--headless --seed 7 --script '" + script.string() + "' --trace '" + trace.string() + "' --log '" +
+                log.string() + "'"),
+            0)
+      << output();
+
+  std::vector<std::string> traced;
+  for (const std::string& l : lines(trace)) traced.push_back(untimed(l));
+  const std::string shot = (dir_ / "w" / "shot.png").string();
+  const std::vector<std::string> want = {"stage DemoScreen", "layer DemoPanel", "capture " + shot + " ok",
+                                         "stage DemoScreen"};
+  EXPECT_EQ(traced, want);
+  // Each line starts with the game time; the back key came after 0.5 s of waiting.
+  const std::vector<std::string> raw = lines(trace);
+  ASSERT_EQ(raw.size(), 4u);
+  EXPECT_GT(std::stod(raw[1]), 0.5);
+
+  const std::string logged = slurp(log);
+  for (const char* line : {"demo: fish tapped", "demo: star dropped at (70, 570)", "demo: back key"})
+    EXPECT_NE(logged.find(line), std::string::npos) << line << "\n" << logged;
+
+  auto png = eng::Image::decode(shot);
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->width(), 960);
+  EXPECT_EQ(png->height(), 640);
+}
+
+TEST_F(RunnerTest, FailedExpectationExitsNonZeroNamingTheLine) {
+  const fs::path script = write("bad.script", "wait 0.1\nexpect-scene MainMenu\ntap @fish\n");
+  const fs::path log = dir_ / "log.txt";
+  EXPECT_EQ(run("--headless --script '" + script.string() + "' --log '" + log.string() + "'"), 1);
+  const std::string want = script.string() + ":2: expect-scene MainMenu";
+  EXPECT_NE(output().find(want), std::string::npos) << output();
+  EXPECT_NE(slurp(log).find(want), std::string::npos);
+  EXPECT_EQ(slurp(log).find("demo: fish tapped"), std::string::npos);  // the script stopped there
+}
+
+TEST_F(RunnerTest, TimedRunSavesScreenshotsEverySoManySeconds) {
+  const fs::path shots = dir_ / "shots";
+  ASSERT_EQ(run("--headless --seconds 1 --screenshot-every 0.4 --screenshot-dir '" + shots.string() + "'"), 0)
+      << output();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(shots)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png"}));
+}
+
+TEST_F(RunnerTest, HelpListsEveryOptionAndBadOptionsFail) {
+  ASSERT_EQ(run("--help"), 0);
+  for (const char* option : {"--headless", "--seconds", "--script", "--trace", "--log", "--screenshot-dir",
+                             "--screenshot-every", "--writable-dir", "--content", "--seed", "--promotion-url",
+                             "--privacy-url", "--help"})
+    EXPECT_NE(output().find(option), std::string::npos) << option;
+  EXPECT_EQ(run("--seconds soon"), 2);
+  EXPECT_NE(output().find("--seconds needs a number"), std::string::npos);
+  EXPECT_EQ(run("--screenshot-every 1"), 2);
+  EXPECT_EQ(run("--frobnicate"), 2);
+}
+
+}  // namespace
