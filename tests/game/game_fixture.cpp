@@ -11,18 +11,12 @@ namespace gametest {
 void GameTest::SetUp() {
   EngineTest::SetUp();
   eng::selectNetworkBackend(eng::NetworkBackend::Null);  // effective before first use
-  eng::Settings::instance().useMemory();
-  eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Recording));
-  eng::HostBridge::replaceShared(nullptr);
-  eng::InputRouter::instance().reset();
   eng::setTraceSink([this](const std::string& line) { traces_.push_back(line.substr(line.find(' ') + 1)); });
 }
 
 void GameTest::TearDown() {
   eng::setTraceSink(nullptr);
-  eng::InputRouter::instance().reset();
   EngineTest::TearDown();
-  eng::Settings::instance().useMemory();
 }
 
 void GameTest::launch() {

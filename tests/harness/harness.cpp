@@ -5,13 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/audio/audio.h"
 #include "engine/base/fault.h"
 #include "engine/base/log.h"
 #include "engine/base/object.h"
 #include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
+#include "engine/host/host_bridge.h"
 #include "engine/image/image.h"
+#include "engine/input/input_router.h"
+#include "engine/platform/url_opener.h"
 #include "engine/scene/stage.h"
+#include "engine/storage/settings.h"
 
 namespace harness {
 
@@ -30,13 +35,26 @@ void EngineTest::SetUp() {
   eng::setLogToStderr(false);
   eng::setLogSink([this](const std::string& line) { log_.push_back(line); });
   eng::throwOnContentFault();
+  resetServices();
   srand48(1);
+}
+
+// Every test starts from fresh shared services: an empty in-memory store,
+// a recording audio player, no host, no URL launcher, no listeners.
+void EngineTest::resetServices() {
+  eng::Settings::instance().useMemory();
+  eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Recording));
+  eng::HostBridge::replaceShared(nullptr);
+  eng::UrlOpener::shared().setLauncher(nullptr);
+  eng::UrlOpener::shared().clearRecord();
+  eng::InputRouter::instance().reset();
 }
 
 void EngineTest::TearDown() {
   eng::Engine::instance().reset();
   eng::ReleasePool::instance().drain();
   eng::ImageCache::instance().purge();
+  resetServices();
   eng::setLogSink(nullptr);
   eng::setLogToStderr(true);
   eng::setContentFaultHandler(nullptr);

@@ -46,6 +46,7 @@ class EngineTest : public ::testing::Test {
   static std::string sourceDir() { return CORAL_SOURCE_DIR; }
 
  private:
+  static void resetServices();
   std::vector<std::string> log_;
   std::string writableDir_;
 };
