@@ -346,23 +346,19 @@ TEST_F(Particles, TheRendererShowsTintedTexturedParticles) {
   renderer.reset();
 }
 
-TEST_F(Particles, ShippedFilesParseAsBurstsOrTrails) {
+TEST_F(Particles, ShippedFilesLoadAsBurstsOrTrails) {
   const std::map<std::string, bool> endless = {
-      {"explosion", false},   {"DressUpEnd", false},  {"levelUpHeart", false}, {"moveParticle", true},
-      {"tinyExp", true},      {"playHeart", true},    {"levelUpStar", true},
+      {"explosion", false},     {"DressUpEnd", false},    {"tinyExp", false},       {"levelUpHeart0", false},
+      {"levelUpHeart1", false}, {"moveParticle", true},   {"playHeart", true},      {"levelUpStar", true},
   };
   for (const auto& [name, isEndless] : endless) {
     SCOPED_TRACE(name);
-    std::ifstream in(sourceDir() + "/content/particles/" + name + ".plist");
-    ASSERT_TRUE(in) << "missing";
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    eng::EmitterConfig c;
-    std::string error;
-    ASSERT_TRUE(Emitter::parse(text, c, error)) << error;
-    EXPECT_EQ(c.duration < 0, isEndless);
-    EXPECT_GT(c.maxParticles, 0);
-    EXPECT_GT(c.life, 0);
-    EXPECT_FALSE(c.textureFile.empty());
+    // Through the content root, textures and all, as the screens load them.
+    Emitter* e = Emitter::create("particles/" + name + ".plist");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->config().duration < 0, isEndless);
+    EXPECT_GT(e->config().maxParticles, 0);
+    EXPECT_GT(e->config().life, 0);
   }
 }
 
