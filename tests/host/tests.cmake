@@ -22,16 +22,22 @@ if(NOT TARGET coral_host_jni OR NOT JAVA_JVM_LIBRARY OR NOT CORAL_JAVAC)
   return()
 endif()
 
-set(_coral_host_java ${CMAKE_CURRENT_LIST_DIR}/jvm/org/coralcare/testhost/TestHost.java)
+# The engine's test host, and a stand-in for the game's host activity.
+set(_coral_host_java ${CMAKE_CURRENT_LIST_DIR}/jvm/org/coralcare/testhost/TestHost.java
+                     ${CMAKE_CURRENT_LIST_DIR}/jvm/com/mossberry/coralcarekids/GameActivity.java)
 set(_coral_host_classes ${CMAKE_CURRENT_BINARY_DIR}/host_classes)
+set(_coral_host_stamp ${_coral_host_classes}/.compiled)
 add_custom_command(
-  OUTPUT ${_coral_host_classes}/org/coralcare/testhost/TestHost.class
+  OUTPUT ${_coral_host_stamp}
   COMMAND ${CORAL_JAVAC} --release 17 -d ${_coral_host_classes} ${_coral_host_java}
+  COMMAND ${CMAKE_COMMAND} -E touch ${_coral_host_stamp}
   DEPENDS ${_coral_host_java}
-  COMMENT "Compiling the Java test host")
-add_custom_target(host_java_classes DEPENDS ${_coral_host_classes}/org/coralcare/testhost/TestHost.class)
+  COMMENT "Compiling the Java test hosts")
+add_custom_target(host_java_classes DEPENDS ${_coral_host_stamp})
 
-add_executable(host_jvm_tests ${CMAKE_CURRENT_LIST_DIR}/jvm/jni_bridge_jvmtest.cpp)
+add_executable(host_jvm_tests ${CMAKE_CURRENT_LIST_DIR}/jvm/jni_bridge_jvmtest.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/jvm/ad_bridge_jvmtest.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/jvm/test_vm.cpp)
 target_link_libraries(host_jvm_tests PRIVATE coral_host_jni coral_harness GTest::gtest_main ${JAVA_JVM_LIBRARY}
                                              coral_warnings)
 target_compile_definitions(host_jvm_tests PRIVATE CORAL_HOST_CLASSES="${_coral_host_classes}")

@@ -23,6 +23,7 @@
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni/jni_host_bridge.h"
 #include "tests/harness/harness.h"
+#include "tests/host/jvm/test_vm.h"
 
 namespace {
 
@@ -30,57 +31,12 @@ using eng::HostBridge;
 using eng::HostCallResult;
 constexpr const char* kHost = "org/coralcare/testhost/TestHost";
 
-std::mutex outputMutex;
-std::string& vmOutput() {
-  static std::string out;
-  return out;
-}
-
-jint JNICALL captureVmOutput(FILE*, const char* format, va_list args) {
-  char buf[2048];
-  const int n = std::vsnprintf(buf, sizeof buf, format, args);
-  std::lock_guard lock(outputMutex);
-  vmOutput() += buf;
-  return n;
-}
-
-std::string takeVmOutput() {
-  std::lock_guard lock(outputMutex);
-  std::string out;
-  out.swap(vmOutput());
-  return out;
-}
-
-// One VM for the whole process (a process can create only one), made on
-// first use and never destroyed.
-JavaVM* vm() {
-  static JavaVM* jvm = [] {
-    std::string classPath = std::string("-Djava.class.path=") + CORAL_HOST_CLASSES;
-    JavaVMOption options[] = {
-        {classPath.data(), nullptr},
-        {const_cast<char*>("-Xcheck:jni"), nullptr},
-        {const_cast<char*>("-Xrs"), nullptr},  // leave the process's signals alone
-        {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&captureVmOutput)},
-    };
-    JavaVMInitArgs args{};
-    args.version = JNI_VERSION_1_8;
-    args.nOptions = sizeof options / sizeof options[0];
-    args.options = options;
-    args.ignoreUnrecognized = JNI_FALSE;
-    JavaVM* created = nullptr;
-    JNIEnv* env = nullptr;
-    if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK) return static_cast<JavaVM*>(nullptr);
-    return created;
-  }();
-  return jvm;
-}
-
 class JvmBridgeTest : public harness::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ASSERT_NE(vm(), nullptr) << "the Java VM did not start";
-    HostBridge::replaceShared(std::make_unique<eng::JniHostBridge>(vm()));
+    ASSERT_NE(testVm(), nullptr) << "the Java VM did not start";
+    HostBridge::replaceShared(std::make_unique<eng::JniHostBridge>(testVm()));
     host().callStatic(kHost, "takeCalls", HostBridge::kTextSignature);  // an empty record
     takeVmOutput();
   }
@@ -162,7 +118,7 @@ TEST_F(JvmBridgeTest, AThreadThatIsNotAttachedIsAttachedForTheCall) {
 int liveLocalReferences() {
   static jvmtiEnv* ti = [] {
     jvmtiEnv* env = nullptr;
-    if (vm()->GetEnv(reinterpret_cast<void**>(&env), JVMTI_VERSION_1_2) != JNI_OK) return static_cast<jvmtiEnv*>(nullptr);
+    if (testVm()->GetEnv(reinterpret_cast<void**>(&env), JVMTI_VERSION_1_2) != JNI_OK) return static_cast<jvmtiEnv*>(nullptr);
     jvmtiCapabilities caps;
     std::memset(&caps, 0, sizeof caps);
     caps.can_tag_objects = 1;
@@ -201,7 +157,7 @@ TEST_F(JvmBridgeTest, EveryCallReleasesItsLocalReferences) {
 
   // The control: a reference kept alive is counted.
   JNIEnv* env = nullptr;
-  ASSERT_EQ(vm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6), JNI_OK);
+  ASSERT_EQ(testVm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6), JNI_OK);
   jclass kept = env->FindClass(kHost);
   EXPECT_EQ(liveLocalReferences(), before + 1);
   env->DeleteLocalRef(kept);
