@@ -23,6 +23,7 @@
 
 #include "engine/base/log.h"
 #include "engine/storage/settings.h"
+#include "tests/harness/kill_cycle.h"
 
 namespace {
 
@@ -61,42 +62,6 @@ void store_write(benchmark::State& state) {
 }
 BENCHMARK(store_write)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200)->Repetitions(5);
 
-// One cycle as in the store tests: returns false (with `why`) when a write
-// that had returned is missing after the kill.
-bool killCycle(const std::string& path, std::string& why) {
-  int fds[2];
-  if (pipe(fds) != 0) { why = "pipe"; return false; }
-  const pid_t pid = fork();
-  if (pid < 0) { why = "fork"; return false; }
-  if (pid == 0) {
-    close(fds[0]);
-    eng::Settings& s = eng::Settings::instance();
-    if (!s.open(path)) _exit(3);
-    for (std::int32_t i = s.getInt("count", -1) + 1;; ++i) {
-      s.setInt("n" + std::to_string(i), i);
-      s.setInt("count", i);
-      if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
-    }
-  }
-  close(fds[1]);
-  usleep(static_cast<useconds_t>(1000 + lrand48() % 30000));
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::int32_t last = -1, n = 0;
-  while (read(fds[0], &n, sizeof n) == sizeof n) last = n;
-  close(fds[0]);
-  if (!WIFSIGNALED(status)) { why = "the writer ended by itself"; return false; }
-  eng::Settings& s = eng::Settings::instance();
-  s.useMemory();
-  if (!s.open(path)) { why = "reopen failed"; return false; }
-  bool ok = s.getInt("count", -1) >= last;
-  for (std::int32_t i = 0; i <= last && ok; ++i) ok = s.getInt("n" + std::to_string(i), -1) == i;
-  if (!ok) why = "a write that had returned is missing (last reported " + std::to_string(last) + ")";
-  s.useMemory();
-  return ok;
-}
-
 void store_kill_cycles(benchmark::State& state) {
   const std::string dir = freshDir();
   srand48(7);
@@ -104,7 +69,8 @@ void store_kill_cycles(benchmark::State& state) {
   eng::Settings::instance().useMemory();
   for (auto _ : state) {
     std::string why;
-    if (!killCycle(dir + "settings.db", why)) {
+    harness::killCycle(dir + "settings.db", why);
+    if (!why.empty()) {
       state.SkipWithError(why.c_str());
       break;
     }

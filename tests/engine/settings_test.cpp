@@ -18,6 +18,7 @@
 
 #include "engine/storage/settings.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/kill_cycle.h"
 
 namespace {
 
@@ -228,53 +229,13 @@ TEST_F(SettingsTest, AnUnusablePlaceKeepsValuesInMemoryForTheLaunch) {
   EXPECT_EQ(store().getInt("HandPointerPosition"), 1);
 }
 
-// One kill cycle: a child process opens the store, continues the numbering
-// where the last child stopped, and writes "n<i>" = i (and "count" = i),
-// telling the parent over a pipe after each write has returned. The parent
-// kills it with SIGKILL after a random delay, reopens the store and checks
-// that every reported write is there. Returns the number of reported writes.
-int killCycle(const std::string& path, std::string& failure) {
-  int fds[2];
-  if (pipe(fds) != 0) { failure = "pipe"; return 0; }
-  const pid_t pid = fork();
-  if (pid < 0) { failure = "fork"; return 0; }
-  if (pid == 0) {
-    close(fds[0]);
-    Settings& s = Settings::instance();
-    if (!s.open(path)) _exit(3);
-    for (std::int32_t i = s.getInt("count", -1) + 1;; ++i) {
-      s.setInt("n" + std::to_string(i), i);
-      s.setInt("count", i);
-      if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
-    }
-  }
-  close(fds[1]);
-  usleep(static_cast<useconds_t>(2000 + lrand48() % 40000));
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::int32_t last = -1, n = 0;
-  int reported = 0;
-  while (read(fds[0], &n, sizeof n) == sizeof n) { last = n; ++reported; }
-  close(fds[0]);
-  if (!WIFSIGNALED(status)) { failure = "the writer ended by itself"; return reported; }
-  Settings& s = Settings::instance();
-  s.useMemory();
-  if (!s.open(path)) { failure = "reopen failed"; return reported; }
-  if (s.getInt("count", -1) < last) failure = "count " + std::to_string(s.getInt("count", -1)) + " < " + std::to_string(last);
-  for (std::int32_t i = 0; i <= last && failure.empty(); ++i)
-    if (s.getInt("n" + std::to_string(i), -1) != i) failure = "lost n" + std::to_string(i);
-  s.useMemory();
-  return reported;
-}
-
 // A few cycles here; bench/store_bench.cpp runs some hundreds
 // (store_kill_cycles).
 TEST_F(SettingsTest, EveryWriteThatReturnedSurvivesASigkill) {
   int total = 0;
   for (int cycle = 0; cycle < 4; ++cycle) {
     std::string failure;
-    total += killCycle(path_, failure);
+    total += harness::killCycle(path_, failure);
     ASSERT_EQ(failure, "") << "cycle " << cycle;
   }
   EXPECT_GT(total, 0);
