@@ -16,6 +16,7 @@
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
 #include "engine/config/launch_config.h"
+#include "engine/core/app_base.h"
 #include "engine/core/engine.h"
 #include "engine/core/window.h"
 #include "engine/files/content_paths.h"
@@ -25,6 +26,7 @@
 #include "engine/render/render_device.h"
 #include "engine/scene/stage.h"
 #include "engine/script/script.h"
+#include "engine/storage/settings.h"
 
 namespace desktop {
 namespace {
@@ -96,7 +98,9 @@ class Runner {
  private:
   bool setUp();
   bool openDevice();
-  void startGame();
+  bool startGame();
+  void toBackground();
+  void toForeground();
   void everyFrame();
   void afterFrame();
   void pumpEvents();
@@ -114,6 +118,7 @@ class Runner {
   int shotNumber_ = 0;
   Clock::time_point lastFrame_ = Clock::now();
   bool mouseDown_ = false;
+  bool background_ = false;
 };
 
 bool Runner::setUp() {
@@ -175,15 +180,38 @@ bool Runner::openDevice() {
   return true;
 }
 
-void Runner::startGame() {
+bool Runner::startGame() {
   eng::Engine& engine = eng::Engine::instance();
   engine.setWindowFactory([this](const std::string& name) { return std::make_unique<DeviceWindow>(name, *device_); });
-  // The game's start-up replaces this when it has its entry: it makes the
-  // window itself through the factory above and runs its first stage.
-  engine.setWindow(engine.createWindow("thisGame"));
   engine.setFrameInterval(kFrameInterval);
   engine.setDesignResolution(kDesign, eng::FitPolicy::ExactFit);
+  eng::Settings::instance().openInWritableDir();
+  // The game's application object, once its start-up entry has made one,
+  // launches itself: it makes the window through the factory above and runs
+  // its first stage. Until then the runner shows its demo.
+  if (eng::AppBase* app = eng::AppBase::current()) {
+    if (!app->onLaunched()) {
+      eng::log("runner: the game did not launch");
+      return false;
+    }
+    if (!engine.window()) engine.setWindow(engine.createWindow("thisGame"));
+    return true;
+  }
+  engine.setWindow(engine.createWindow("thisGame"));
   engine.runFirstStage(makeDemoStage());
+  return true;
+}
+
+void Runner::toBackground() {
+  eng::log("runner: background");
+  if (eng::AppBase* app = eng::AppBase::current()) app->onBackground();
+  else eng::Engine::instance().stopLoop();
+}
+
+void Runner::toForeground() {
+  eng::log("runner: foreground");
+  if (eng::AppBase* app = eng::AppBase::current()) app->onForeground();
+  else eng::Engine::instance().startLoop();
 }
 
 void Runner::everyFrame() {
@@ -220,7 +248,6 @@ void Runner::afterFrame() {
 
 void Runner::pumpEvents() {
   eng::InputRouter& input = eng::InputRouter::instance();
-  eng::Engine& engine = eng::Engine::instance();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -257,13 +284,13 @@ void Runner::pumpEvents() {
       case SDL_WINDOWEVENT:
         // Minimised: the application is in the background and the frame
         // loop stops; restored: it comes back.
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && engine.loopRunning()) {
-          eng::log("runner: background");
-          engine.stopLoop();
+        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background_) {
+          background_ = true;
+          toBackground();
         } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) &&
-                   !engine.loopRunning()) {
-          eng::log("runner: foreground");
-          engine.startLoop();
+                   background_) {
+          background_ = false;
+          toForeground();
         }
         break;
       default:
@@ -276,6 +303,7 @@ void Runner::freeRun() {
   eng::Engine& engine = eng::Engine::instance();
   while (!quit_ && !engine.ended()) {
     if (!engine.loopRunning()) {
+      if (headless_) break;  // nothing could ever start it again
       // In the background nothing is updated or drawn; keep listening.
       pumpEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -306,7 +334,7 @@ int Runner::run() {
   }
   eng::log("runner: %s, %s renderer, writable directory %s", headless_ ? "headless" : "window",
            device_->accelerated() ? "accelerated" : "software", eng::ContentPaths::instance().writableDir().c_str());
-  startGame();
+  if (!startGame()) return 2;
   int status = 0;
   if (!o_.script.empty()) status = runScript();
   else freeRun();
