@@ -14,7 +14,10 @@
 #include "engine/render/render_device.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl/sdl_canvas.h"
+#include "engine/particles/emitter.h"
+#include "engine/platform/web_view.h"
 #include "engine/scene/picture.h"
+#include "engine/scene/progress_bar.h"
 #include "engine/scene/stage.h"
 #include "tests/harness/harness.h"
 
@@ -236,6 +239,36 @@ TEST_F(RenderTest, TextDrawsGlyphPixels) {
   EXPECT_TRUE(near(at(*img, {105, 105}), kWhite));  // left stroke, bottom row
   EXPECT_TRUE(near(at(*img, {125, 135}), kWhite));  // crossbar
   EXPECT_TRUE(near(at(*img, {125, 155}), kBlack));  // open top between the strokes
+}
+
+TEST_F(RenderTest, ProgressBarWebViewPanelAndParticlesDrawThroughTheFrame) {
+  // A bar filling from its left edge, half full: the left half shows.
+  eng::ProgressBar* bar = eng::ProgressBar::create(solid(200, 40, kRed, {0, 0}));
+  bar->setMidpoint({0, 0.5f});
+  bar->setChangeRate({1, 0});
+  bar->setPercentage(50);
+  bar->setPosition(200, 500);
+  eng::WebView* web = eng::WebView::create();
+  web->setContentSize({300, 200});
+  web->setPosition(700, 300);
+  web->loadUrl("https://example.org/privacy");
+  eng::EmitterConfig burst;
+  burst.maxParticles = 50;
+  burst.emissionRate = 1000;
+  burst.life = 5;
+  burst.startSize = burst.endSize = 40;
+  for (float& c : burst.endColor) c = 1;
+  eng::Emitter* particles = eng::Emitter::createWithConfig(burst);
+  particles->setPosition(200, 150);
+  run(stageWith({bar, web, particles}));
+  particles->start();
+  frames(3);
+  auto img = device_->readFrame();
+  EXPECT_TRUE(near(at(*img, {150, 500}), kRed));
+  EXPECT_TRUE(near(at(*img, {250, 500}), kBlack));
+  const Color4 panel = at(*img, {700, 300});
+  EXPECT_FALSE(near(panel, kBlack)) << "the web view panel is drawn";
+  EXPECT_FALSE(near(at(*img, {200, 150}), kBlack)) << "particles are drawn";
 }
 
 TEST_F(RenderTest, TexturesGoWithTheirImages) {
