@@ -2,11 +2,13 @@
 
 #include "engine/action/action.h"
 #include "engine/base/log.h"
+#include "engine/config/launch_config.h"
 #include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
+#include "engine/network/http_fetcher.h"
 #include "engine/render/canvas.h"
 #include "engine/scene/picture.h"
 
@@ -112,6 +114,21 @@ void DemoScreen::onEnter() {
     if (code == eng::KeyCode::Back || code == eng::KeyCode::Backspace) onBack();
   };
   eng::InputRouter::instance().addForNode(keys, this);
+
+  // With a promotion server, ask it for its feed as the game does at start,
+  // so headless pacing can be seen: the answer arrives after as much game
+  // time as it took in real time.
+  const std::string& server = eng::launchConfig().promotionUrl;
+  if (!server.empty() && !asked_) {
+    asked_ = true;
+    eng::HttpFetcher& http = eng::HttpFetcher::shared();
+    http.setConnectTimeout(4);
+    const double asked = eng::Engine::instance().time();
+    http.fetch({server + "/mobileGameAd.xml", "demo", [asked](eng::HttpFetcher&, const eng::FetchResult& r) {
+                  eng::log("demo: feed answered after %.2f s of game time (status %d)",
+                           eng::Engine::instance().time() - asked, r.statusCode);
+                }});
+  }
 }
 
 void DemoScreen::onExit() {

@@ -7,7 +7,8 @@
 // logs "demo: fish tapped"; "star" can be dragged and logs "demo: star
 // dropped at (X, Y)"; the back key adds a "DemoPanel" layer and logs
 // "demo: back key"; the back key with the panel up fades to a fresh demo
-// stage.
+// stage. With --promotion-url it fetches "/mobileGameAd.xml" from there
+// and logs "demo: feed answered after S s of game time (status N)".
 #pragma once
 
 #include "engine/scene/stage.h"
@@ -27,6 +28,7 @@ class DemoScreen : public eng::Screen {
   eng::Node* star_ = nullptr;
   eng::Node* panel_ = nullptr;
   bool dragging_ = false;
+  bool asked_ = false;
 };
 
 class DemoPanel : public eng::Screen {

@@ -2,11 +2,13 @@
 // taps, drags, presses back and takes a screenshot; the trace and the log
 // hold what happened; failures exit non-zero naming the script line.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,33 @@ TEST_F(RunnerTest, TimedRunSavesScreenshotsEverySoManySeconds) {
   for (const auto& e : fs::directory_iterator(shots)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png"}));
+}
+
+TEST_F(RunnerTest, HeadlessFramesKeepRealTimeWhileARequestIsInFlight) {
+  // The server answers after one second. Unpaced, a headless run would be
+  // hundreds of frames further on by then; paced, about one second of game
+  // time has passed.
+  httplib::Server server;
+  server.Get("/mobileGameAd.xml", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    res.set_content("<feed/>", "text/xml");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  const fs::path log = dir_ / "log.txt";
+  const int status = run("--headless --seconds 4 --promotion-url http://127.0.0.1:" + std::to_string(port) +
+                         " --log '" + log.string() + "'");
+  server.stop();
+  serving.join();
+  ASSERT_EQ(status, 0) << output();
+  const std::string logged = slurp(log);
+  const std::string key = "demo: feed answered after ";
+  const auto at = logged.find(key);
+  ASSERT_NE(at, std::string::npos) << logged;
+  const double seconds = std::stod(logged.substr(at + key.size()));
+  EXPECT_GT(seconds, 0.5);
+  EXPECT_LT(seconds, 2.0);
+  EXPECT_NE(logged.find("(status 200)"), std::string::npos) << logged;
 }
 
 TEST_F(RunnerTest, HelpListsEveryOptionAndBadOptionsFail) {

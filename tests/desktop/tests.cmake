@@ -1,3 +1,8 @@
 # The runner tests start the built runner as a child process.
 target_compile_definitions(desktop_tests PRIVATE CORAL_DESKTOP_BIN="$<TARGET_FILE:coral_desktop>")
 add_dependencies(desktop_tests coral_desktop)
+# A loopback HTTP server for the pacing test (Debian's cpp-httplib).
+if(NOT TARGET PkgConfig::CPP_HTTPLIB)
+  pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+target_link_libraries(desktop_tests PRIVATE PkgConfig::CPP_HTTPLIB)
