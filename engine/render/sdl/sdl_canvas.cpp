@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/log.h"
 #include "engine/image/image.h"
@@ -22,6 +23,59 @@ SDL_Vertex vertex(Vec2 p, SDL_Color c, float u, float v) {
 
 // Two triangles over a quad given bottom-left, bottom-right, top-right, top-left.
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+
+// Texel and pixel arithmetic on premultiplied ARGB words. Every step is free
+// of branches so the compiler can vectorise the row loops.
+
+// Each byte of the two 0x00FF00FF lanes times f / 255, rounded.
+inline std::uint32_t scaleLanes(std::uint32_t lanes, std::uint32_t f) {
+  std::uint32_t t = lanes * f + 0x800080u;
+  return ((t + ((t >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+}
+
+// Premultiplied "source over": s + d * (1 - alpha of s).
+inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
+  const std::uint32_t inv = 255 - (s >> 24);
+  return s + (scaleLanes(d & 0xFF00FFu, inv) | (scaleLanes((d >> 8) & 0xFF00FFu, inv) << 8));
+}
+
+// A premultiplied texel tinted and faded: red, green and blue times
+// `kr`, `kg`, `kb` / 255, alpha times `ka` / 255.
+struct Modulation {
+  std::uint32_t kr, kg, kb, ka;
+  std::uint32_t apply(std::uint32_t s) const {
+    const std::uint32_t a = scaleLanes(s >> 24, ka) << 24;
+    const std::uint32_t r = scaleLanes((s >> 16) & 0xFF, kr) << 16;
+    const std::uint32_t g = scaleLanes((s >> 8) & 0xFF, kg) << 8;
+    return a | r | g | scaleLanes(s & 0xFF, kb);
+  }
+};
+
+// ceil and floor for values well inside the int range, inline (the library
+// calls cost more than the rows they bound).
+inline int ceilToInt(float f) {
+  const int i = int(f);
+  return i + (float(i) < f ? 1 : 0);
+}
+inline int floorToInt(float f) {
+  const int i = int(f);
+  return i - (float(i) > f ? 1 : 0);
+}
+
+// The pixels x of a row where lo <= f0 + k * x < hi (x counted from 0),
+// narrowed into [from, to).
+void narrow(float f0, float k, float lo, float hi, int& from, int& to) {
+  if (std::fabs(k) < 1e-12f) {
+    if (f0 < lo || f0 >= hi) to = from;
+    return;
+  }
+  float a = (lo - f0) / k, b = (hi - f0) / k;
+  if (a > b) std::swap(a, b);
+  // Far-off bounds stay in the int range.
+  from = std::max(from, int(std::ceil(std::clamp(a, -1e6f, 1e6f))));
+  to = std::min(to, int(std::ceil(std::clamp(b, -1e6f, 1e6f))));
+}
 
 }  // namespace
 
@@ -63,19 +117,34 @@ void SdlCanvas::dropGoneTextures() {
 }
 
 const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
-  if (auto it = textures_.find(image.id()); it != textures_.end()) return &it->second;
+  if (auto it = textures_.find(image.id()); it != textures_.end())
+    return it->second.gpu || it->second.pixels ? &it->second : nullptr;
   Texture t;
   if (target_) {
-    t.pixels = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0);
+    // The direct path blends premultiplied texels in the target's format.
+    if ((t.pixels = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0))) {
+      t.opaque = true;
+      for (int y = 0; y < t.pixels->h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t.pixels->pixels) +
+                                                     std::ptrdiff_t(y) * t.pixels->pitch);
+        for (int x = 0; x < t.pixels->w; ++x) {
+          const std::uint32_t p = row[x], a = p >> 24;
+          t.opaque = t.opaque && a == 255;
+          row[x] = (a << 24) | (scaleLanes(p & 0xFF00FFu, a)) | (scaleLanes((p >> 8) & 0xFFu, a) << 8);
+        }
+      }
+    }
   } else if ((t.gpu = SDL_CreateTextureFromSurface(renderer_, image.surface()))) {
     SDL_SetTextureBlendMode(t.gpu, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.gpu, SDL_ScaleModeLinear);
   }
+  // A failure is remembered too, so it is logged once and not retried every frame.
+  Texture& kept = textures_.emplace(image.id(), t).first->second;
   if (!t.gpu && !t.pixels) {
     log("renderer: cannot make a texture of \"%s\": %s", image.path().c_str(), SDL_GetError());
     return nullptr;
   }
-  return &textures_.emplace(image.id(), t).first->second;
+  return &kept;
 }
 
 void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& dest, const Affine& toWorld,
@@ -87,7 +156,7 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
   const Affine m = view_ * toWorld;
   if (texture->pixels) {
     SDL_RenderFlush(renderer_);  // fills and text queued before this picture land first
-    blitDirect(*texture->pixels, source, dest, m, tint, opacity);
+    blitDirect(*texture->pixels, texture->opaque, source, dest, m, tint, opacity);
     return;
   }
   const float iw = float(image.width()), ih = float(image.height());
@@ -104,51 +173,9 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
   SDL_RenderGeometry(renderer_, texture->gpu, v, 4, kQuadIndices, 6);
 }
 
-namespace {
 
-// x * y / 255, rounded, for bytes.
-inline std::uint32_t mul255(std::uint32_t x, std::uint32_t y) {
-  const std::uint32_t t = x * y + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-// "Source over" of one ARGB pixel with alpha `sa` (colour not premultiplied).
-inline std::uint32_t blend(std::uint32_t s, std::uint32_t sa, std::uint32_t d) {
-  const std::uint32_t inv = 255 - sa;
-  std::uint32_t rb = (s & 0xFF00FFu) * sa + (d & 0xFF00FFu) * inv + 0x800080u;
-  rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-  std::uint32_t g = ((s >> 8) & 0xFFu) * sa + ((d >> 8) & 0xFFu) * inv + 0x80u;
-  g = ((g + (g >> 8)) >> 8) & 0xFFu;
-  const std::uint32_t a = sa + mul255(d >> 24, inv);
-  return (a << 24) | rb | (g << 8);
-}
-
-// A texel tinted and faded, over the pixel `d`.
-inline std::uint32_t modulated(std::uint32_t s, Color3 tint, std::uint32_t opacity, std::uint32_t d) {
-  const std::uint32_t sa = mul255(s >> 24, opacity);
-  if (sa == 0) return d;
-  const std::uint32_t tinted =
-      (mul255((s >> 16) & 0xFF, tint.r) << 16) | (mul255((s >> 8) & 0xFF, tint.g) << 8) | mul255(s & 0xFF, tint.b);
-  return sa == 255 ? (0xFF000000u | tinted) : blend(tinted, sa, d);
-}
-
-// The pixels x of a row where lo <= f0 + k * x < hi (x counted from 0),
-// narrowed into [from, to).
-void narrow(float f0, float k, float lo, float hi, int& from, int& to) {
-  if (std::fabs(k) < 1e-12f) {
-    if (f0 < lo || f0 >= hi) to = from;
-    return;
-  }
-  float a = (lo - f0) / k, b = (hi - f0) / k;
-  if (a > b) std::swap(a, b);
-  from = std::max(from, int(std::ceil(a)));
-  to = std::min(to, int(std::ceil(b)));
-}
-
-}  // namespace
-
-void SdlCanvas::blitDirect(const SDL_Surface& src, const Rect& source, const Rect& dest, const Affine& m,
-                           Color3 tint, std::uint8_t opacity) {
+void SdlCanvas::blitDirect(const SDL_Surface& src, bool opaque, const Rect& source, const Rect& dest,
+                           const Affine& m, Color3 tint, std::uint8_t opacity) {
   SDL_Surface& dst = *target_;
   // Node space -> source texels: x from the left, y from the top row.
   const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
@@ -159,8 +186,10 @@ void SdlCanvas::blitDirect(const SDL_Surface& src, const Rect& source, const Rec
 
   // Output rows and columns the quad can touch.
   const Rect box = m.apply(dest);
-  const int x0 = std::max(0, int(std::floor(box.minX()))), x1 = std::min(dst.w, int(std::ceil(box.maxX())));
-  const int y0 = std::max(0, int(std::floor(box.minY()))), y1 = std::min(dst.h, int(std::ceil(box.maxY())));
+  const int x0 = std::max(0, floorToInt(std::max(box.minX(), -1e6f)));
+  const int x1 = std::min(dst.w, ceilToInt(std::min(box.maxX(), 1e6f)));
+  const int y0 = std::max(0, floorToInt(std::max(box.minY(), -1e6f)));
+  const int y1 = std::min(dst.h, ceilToInt(std::min(box.maxY(), 1e6f)));
   if (x0 >= x1 || y0 >= y1) return;
 
   // Texels inside the source rectangle (and the image).
@@ -170,6 +199,8 @@ void SdlCanvas::blitDirect(const SDL_Surface& src, const Rect& source, const Rec
   const int maxU = int(std::ceil(sx1)) - 1, maxV = int(std::ceil(sy1)) - 1;
   const int minU = int(sx0), minV = int(sy0);
   const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && opacity == 255;
+  // Premultiplied: the colour factors carry the opacity too.
+  const Modulation mod{tint.r * opacity / 255u, tint.g * opacity / 255u, tint.b * opacity / 255u, opacity};
   const auto* srcPixels = static_cast<const std::uint8_t*>(src.pixels);
   constexpr float kOne = 65536.0f;  // 16.16 fixed point along the row
   const std::int32_t du = std::int32_t(std::lround(t.a * kOne)), dv = std::int32_t(std::lround(t.b * kOne));
@@ -182,39 +213,37 @@ void SdlCanvas::blitDirect(const SDL_Surface& src, const Rect& source, const Rec
     narrow(u0, t.a, sx0, sx1, from, to);
     narrow(v0, t.b, sy0, sy1, from, to);
     if (from >= to) continue;
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst.pixels) + std::ptrdiff_t(y) * dst.pitch) + x0;
-    std::int32_t u = std::int32_t(std::lround((u0 + t.a * float(from)) * kOne));
-    std::int32_t v = std::int32_t(std::lround((v0 + t.b * float(from)) * kOne));
+    std::uint32_t* out =
+        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst.pixels) + std::ptrdiff_t(y) * dst.pitch) + x0;
+    // Not negative inside the span, so adding a half and truncating rounds.
+    std::int32_t u = std::int32_t((u0 + t.a * float(from)) * kOne + 0.5f);
+    std::int32_t v = std::int32_t((v0 + t.b * float(from)) * kOne + 0.5f);
     if (dv == 0 && du == std::int32_t(kOne)) {
       // Unturned and unscaled along the row (most pictures): one source row,
       // texels in step with the pixels.
       const int iv = std::clamp(v >> 16, minV, maxV);
       const int first = std::clamp(u >> 16, minU, maxU);
       const int count = std::min(to - from, maxU - first + 1);
-      const auto* texels = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch) + first;
-      std::uint32_t* out = row + from;
-      if (plain) {
-        for (int i = 0; i < count; ++i) {
-          const std::uint32_t px = texels[i], sa = px >> 24;
-          if (sa == 255) out[i] = px;
-          else if (sa != 0) out[i] = blend(px, sa, out[i]);
-        }
+      const auto* in = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch) + first;
+      std::uint32_t* o = out + from;
+      if (plain && opaque) {
+        std::memcpy(o, in, std::size_t(count) * sizeof(std::uint32_t));
+      } else if (plain) {
+        for (int i = 0; i < count; ++i) o[i] = over(in[i], o[i]);
       } else {
-        for (int i = 0; i < count; ++i) out[i] = modulated(texels[i], tint, opacity, out[i]);
+        for (int i = 0; i < count; ++i) o[i] = over(mod.apply(in[i]), o[i]);
       }
       continue;
     }
-    for (int x = from; x < to; ++x, u += du, v += dv) {
-      // Clamped: rounding at a span's ends must never leave the picture.
-      const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
-      const std::uint32_t s = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch)[iu];
-      std::uint32_t sa = s >> 24;
-      if (plain) {
-        if (sa == 255) row[x] = s;
-        else if (sa != 0) row[x] = blend(s, sa, row[x]);
-        continue;
-      }
-      row[x] = modulated(s, tint, opacity, row[x]);
+    // Clamped: rounding at a span's ends must never leave the picture.
+    auto texel = [&](std::int32_t fu, std::int32_t fv) {
+      const int iu = std::clamp(fu >> 16, minU, maxU), iv = std::clamp(fv >> 16, minV, maxV);
+      return reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch)[iu];
+    };
+    if (plain) {
+      for (int x = from; x < to; ++x, u += du, v += dv) out[x] = over(texel(u, v), out[x]);
+    } else {
+      for (int x = from; x < to; ++x, u += du, v += dv) out[x] = over(mod.apply(texel(u, v)), out[x]);
     }
   }
 }

@@ -55,12 +55,13 @@ class SdlCanvas final : public Canvas {
  private:
   struct Texture {
     SDL_Texture* gpu = nullptr;      // renderer path
-    SDL_Surface* pixels = nullptr;   // direct path: ARGB8888 copy of the image
+    SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy
+    bool opaque = false;             // every texel of `pixels` has alpha 255
   };
   const Texture* textureFor(const Image& image);
   void dropGoneTextures();
   static void release(Texture& t);
-  void blitDirect(const SDL_Surface& src, const Rect& source, const Rect& dest, const Affine& toOutput, Color3 tint,
+  void blitDirect(const SDL_Surface& src, bool opaque, const Rect& source, const Rect& dest, const Affine& toOutput, Color3 tint,
                   std::uint8_t opacity);
 
   SDL_Renderer* renderer_;
