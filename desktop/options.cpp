@@ -33,6 +33,8 @@ const char* helpText() {
          "                          or a download is in flight\n"
          "  --seconds S             stop after S seconds of game time\n"
          "  --script FILE           run a script of input and checks; exit with its status\n"
+         "                          (its screenshots with a relative name go into the\n"
+         "                          writable directory)\n"
          "  --trace FILE            write one line per platform call, with the game time\n"
          "  --log FILE              also write the engine's log lines to FILE\n"
          "  --screenshot-dir DIR    where --screenshot-every saves its pictures\n"

@@ -24,7 +24,6 @@ SDL_Vertex vertex(Vec2 p, SDL_Color c, float u, float v) {
 // Two triangles over a quad given bottom-left, bottom-right, top-right, top-left.
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
-
 // Texel and pixel arithmetic on premultiplied ARGB words. Every step is free
 // of branches so the compiler can vectorise the row loops.
 
