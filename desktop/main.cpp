@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "android/native_entry.h"
 #include "desktop/options.h"
 #include "desktop/runner.h"
 
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
     options.screenshotEvery = 2;
     options.writableDir = demoDir + "/writable";
   }
+  // The game starts as on a device: the host's native entry creates the
+  // application object, which the runner then launches and drives.
+  Java_com_mossberry_coralcarekids_GameActivity_nativeStart(nullptr, nullptr);
   const int status = desktop::run(options);
   if (!demoDir.empty()) std::printf("screenshots of the demo are in %s/screenshots\n", demoDir.c_str());
   return status;

@@ -1,17 +1,26 @@
-// The two addresses the game is configured with. The desktop runner sets
-// them from its options; a device build keeps the defaults.
+// The two addresses the game is configured with: the promotion server and
+// the privacy-policy page. The desktop runner may set either from its
+// options (the launch configuration); otherwise the defaults apply.
 #pragma once
 
 #include <string>
 
-struct GameConfig {
-  // Scheme and host of the promotion server; the feed paths are appended.
-  std::string promotionBaseUrl = "http://promotion.coralcare.example";
-  // The privacy-policy page shown in the web view.
-  std::string privacyUrl = "https://coralcare.example/privacy.html";
+#include "engine/config/launch_config.h"
 
-  static GameConfig& instance() {
-    static GameConfig config;
-    return config;
-  }
-};
+namespace gameconfig {
+
+inline constexpr const char* kDefaultPromotionBaseUrl = "http://promotion.coralcare.example";
+inline constexpr const char* kDefaultPrivacyUrl = "https://coralcare.example/privacy.html";
+
+// Scheme and host of the promotion server; the feed paths are appended.
+inline std::string promotionBaseUrl() {
+  const std::string& set = eng::launchConfig().promotionUrl;
+  return set.empty() ? kDefaultPromotionBaseUrl : set;
+}
+
+inline std::string privacyUrl() {
+  const std::string& set = eng::launchConfig().privacyUrl;
+  return set.empty() ? kDefaultPrivacyUrl : set;
+}
+
+}  // namespace gameconfig

@@ -24,7 +24,7 @@ void Promotion::callforMoreApps() {
 void Promotion::request(const char* path,
                         void (Promotion::*handler)(eng::HttpFetcher&, const eng::FetchResult&)) {
   eng::HttpFetcher& http = eng::HttpFetcher::shared();
-  http.fetch({GameConfig::instance().promotionBaseUrl + path, "Get Response",
+  http.fetch({gameconfig::promotionBaseUrl() + path, "Get Response",
               [this, handler](eng::HttpFetcher& client, const eng::FetchResult& r) { (this->*handler)(client, r); }});
   http.setConnectTimeout(4);
 }
