@@ -1,5 +1,5 @@
 // The desktop runner's entry: the command line, and the bare `./play` case
-// (a window where a display exists, otherwise a short headless demo that
+// (a window where a display exists, otherwise a short headless run of the game that
 // saves screenshots).
 #include <cstdio>
 #include <cstdlib>
@@ -30,22 +30,22 @@ int main(int argc, char** argv) {
     std::fputs(desktop::helpText(), stdout);
     return 0;
   }
-  std::string demoDir;
+  std::string runDir;
   if (options.bare && !displayAvailable()) {
-    char templ[] = "/tmp/coral-demo-XXXXXX";
-    if (const char* dir = mkdtemp(templ)) demoDir = dir;
-    else demoDir = "/tmp";
-    std::printf("no display: running a 6 s headless demo\n");
+    char templ[] = "/tmp/coral-run-XXXXXX";
+    if (const char* dir = mkdtemp(templ)) runDir = dir;
+    else runDir = "/tmp";
+    std::printf("no display: running the game headless for 6 s\n");
     options.headless = true;
     options.seconds = 6;
-    options.screenshotDir = demoDir + "/screenshots";
+    options.screenshotDir = runDir + "/screenshots";
     options.screenshotEvery = 2;
-    options.writableDir = demoDir + "/writable";
+    options.writableDir = runDir + "/writable";
   }
   // The game starts as on a device: the host's native entry creates the
   // application object, which the runner then launches and drives.
-  Java_com_mossberry_coralcarekids_GameActivity_nativeStart(nullptr, nullptr);
+  if (!options.demo) Java_com_mossberry_coralcarekids_GameActivity_nativeStart(nullptr, nullptr);
   const int status = desktop::run(options);
-  if (!demoDir.empty()) std::printf("screenshots of the demo are in %s/screenshots\n", demoDir.c_str());
+  if (!runDir.empty()) std::printf("screenshots of the run are in %s/screenshots\n", runDir.c_str());
   return status;
 }

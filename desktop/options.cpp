@@ -41,14 +41,15 @@ const char* helpText() {
          "  --screenshot-every S    save a screenshot every S seconds of game time\n"
          "  --writable-dir DIR      the game's writable directory (store, downloads,\n"
          "                          snapshots)\n"
-         "  --content DIR           the content root\n"
+         "  --content DIR           the content root (default: the one this build made)\n"
          "  --seed N                seed the random numbers (lrand48)\n"
          "  --promotion-url URL     address of the promotion server\n"
          "  --privacy-url URL       address of the privacy-policy page\n"
+         "  --demo                  run the engine's demo stage instead of the game\n"
          "  --help                  this text\n"
          "\n"
-         "Without options: a window where a display exists, otherwise a short headless\n"
-         "demo that saves a few screenshots and prints where.\n";
+         "Without options: the game in a window where a display exists, otherwise a\n"
+         "short headless run that saves a few screenshots and prints where.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -68,6 +69,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--demo") {
+      o.demo = true;
     } else if (a == "--seconds" || a == "--screenshot-every") {
       double d = 0;
       if (!value(v)) return false;

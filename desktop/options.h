@@ -8,6 +8,8 @@ namespace desktop {
 struct Options {
   bool help = false;
   bool headless = false;
+  // Run the engine's demo stage instead of the game.
+  bool demo = false;
   double seconds = -1;  // stop after this much game time; < 0: run on
   std::string script;
   std::string trace;

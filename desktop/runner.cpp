@@ -139,7 +139,8 @@ bool Runner::setUp() {
   }
 
   eng::ContentPaths& paths = eng::ContentPaths::instance();
-  if (!o_.content.empty()) paths.setRoot(o_.content);
+  // Without --content: the content root this build generated.
+  paths.setRoot(o_.content.empty() ? std::string(CORAL_BUILT_CONTENT) : o_.content);
   std::string writable = o_.writableDir;
   if (writable.empty()) {
     const char* home = std::getenv("HOME");

@@ -48,6 +48,7 @@ void Music::addSoundButton(eng::Vec2 position, eng::Node* layer) {
   soundButton_ = eng::PictureButton::create(picture, picture,
                                             [this](eng::PictureButton* sender) { menuSoundCallback(sender); });
   soundButton_->setPosition(position);
+  soundButton_->setName("soundButton");  // for scripts and tests
   soundMenu_ = eng::ButtonMenu::create({soundButton_});
   soundMenu_->setPosition(0, 0);
   layer->addChild(soundMenu_, 1);

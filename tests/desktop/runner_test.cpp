@@ -80,7 +80,7 @@ TEST_F(RunnerTest, ScriptTapsDragsGoesBackAndTakesAScreenshot) {
                                 "wait 1\n"
                                 "expect-scene DemoScreen\n");
   const fs::path trace = dir_ / "trace.txt", log = dir_ / "log.txt";
-  ASSERT_EQ(run("--headless --seed 7 --script '" + script.string() + "' --trace '" + trace.string() + "' --log '" +
+  ASSERT_EQ(run("--headless --demo --seed 7 --script '" + script.string() + "' --trace '" + trace.string() + "' --log '" +
                 log.string() + "'"),
             0)
       << output();
@@ -109,7 +109,7 @@ TEST_F(RunnerTest, ScriptTapsDragsGoesBackAndTakesAScreenshot) {
 TEST_F(RunnerTest, FailedExpectationExitsNonZeroNamingTheLine) {
   const fs::path script = write("bad.script", "wait 0.1\nexpect-scene MainMenu\ntap @fish\n");
   const fs::path log = dir_ / "log.txt";
-  EXPECT_EQ(run("--headless --script '" + script.string() + "' --log '" + log.string() + "'"), 1);
+  EXPECT_EQ(run("--headless --demo --script '" + script.string() + "' --log '" + log.string() + "'"), 1);
   const std::string want = script.string() + ":2: expect-scene MainMenu";
   EXPECT_NE(output().find(want), std::string::npos) << output();
   EXPECT_NE(slurp(log).find(want), std::string::npos);
@@ -118,7 +118,7 @@ TEST_F(RunnerTest, FailedExpectationExitsNonZeroNamingTheLine) {
 
 TEST_F(RunnerTest, TimedRunSavesScreenshotsEverySoManySeconds) {
   const fs::path shots = dir_ / "shots";
-  ASSERT_EQ(run("--headless --seconds 1 --screenshot-every 0.4 --screenshot-dir '" + shots.string() + "'"), 0)
+  ASSERT_EQ(run("--headless --demo --seconds 1 --screenshot-every 0.4 --screenshot-dir '" + shots.string() + "'"), 0)
       << output();
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(shots)) names.push_back(e.path().filename().string());
@@ -138,7 +138,7 @@ TEST_F(RunnerTest, HeadlessFramesKeepRealTimeWhileARequestIsInFlight) {
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread serving([&] { server.listen_after_bind(); });
   const fs::path log = dir_ / "log.txt";
-  const int status = run("--headless --seconds 4 --promotion-url http://127.0.0.1:" + std::to_string(port) +
+  const int status = run("--headless --demo --seconds 4 --promotion-url http://127.0.0.1:" + std::to_string(port) +
                          " --log '" + log.string() + "'");
   server.stop();
   serving.join();
@@ -153,11 +153,44 @@ TEST_F(RunnerTest, HeadlessFramesKeepRealTimeWhileARequestIsInFlight) {
   EXPECT_NE(logged.find("(status 200)"), std::string::npos) << logged;
 }
 
+TEST_F(RunnerTest, TheGameHoldsItsTouchGateClosedThroughTheSplash) {
+  const fs::path script = write("launch.script",
+                                "wait 0.5\n"
+                                "expect-scene Splash\n"
+                                "expect-store touchState false\n"
+                                "tap 480 50\n"
+                                "wait 2.9\n"
+                                "expect-store touchState false\n"
+                                "wait 0.1\n"
+                                "# 3.5 s: the gate opens and the main menu fades in\n"
+                                "expect-store touchState true\n"
+                                "expect-scene MainMenu\n"
+                                "wait 0.5\n"
+                                "tap @soundButton\n"
+                                "expect-store soundState false\n");
+  const fs::path trace = dir_ / "trace.txt";
+  ASSERT_EQ(run("--headless --script '" + script.string() + "' --trace '" + trace.string() + "'"), 0) << output();
+
+  double splashAt = -1, menuAt = -1;
+  bool feedsAsked = false, musicAsked = false;
+  for (const std::string& l : lines(trace)) {
+    const std::string what = untimed(l);
+    if (what == "stage Splash") splashAt = std::stod(l);
+    if (what == "stage MainMenu") menuAt = std::stod(l);
+    feedsAsked |= what.find("http GET") == 0 && what.find("/mobileGameAd2.xml") != std::string::npos;
+    musicAsked |= what == "audio: music play bg.mp3 loop=1";
+  }
+  EXPECT_GE(splashAt, 0);
+  EXPECT_NEAR(menuAt, 3.5, 0.05);
+  EXPECT_TRUE(feedsAsked);
+  EXPECT_TRUE(musicAsked);
+}
+
 TEST_F(RunnerTest, HelpListsEveryOptionAndBadOptionsFail) {
   ASSERT_EQ(run("--help"), 0);
   for (const char* option : {"--headless", "--seconds", "--script", "--trace", "--log", "--screenshot-dir",
                              "--screenshot-every", "--writable-dir", "--content", "--seed", "--promotion-url",
-                             "--privacy-url", "--help"})
+                             "--privacy-url", "--demo", "--help"})
     EXPECT_NE(output().find(option), std::string::npos) << option;
   EXPECT_EQ(run("--seconds soon"), 2);
   EXPECT_NE(output().find("--seconds needs a number"), std::string::npos);
