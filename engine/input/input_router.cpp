@@ -5,7 +5,7 @@
 
 #include "engine/base/log.h"
 #include "engine/core/engine.h"
-#include "engine/input/node_order.h"
+#include "engine/scene/draw_order.h"
 #include "engine/scene/node.h"
 #include "engine/scene/stage.h"
 

@@ -5,7 +5,7 @@
 //   1. fixed-priority listeners with a negative number, lowest number first;
 //   2. scene-graph listeners, by their nodes' drawing order, top-most first:
 //      nodes sort by effective global z-order, then by tree order (see
-//      node_order.h); listeners of the same node in registration order;
+//      engine/scene/draw_order.h); listeners of the same node in registration order;
 //   3. fixed-priority listeners with a number of 0 or more, lowest first.
 // Equal fixed numbers keep registration order. Both touch kinds share this
 // one order, so a multi-touch listener over a screen is called before the

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/base/geometry.h"
-#include "engine/render/draw_order.h"
+#include "engine/scene/draw_order.h"
 
 namespace eng {
 

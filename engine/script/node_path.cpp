@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/input/node_order.h"
+#include "engine/scene/draw_order.h"
 #include "engine/scene/node.h"
 
 namespace eng {
