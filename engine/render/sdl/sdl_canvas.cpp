@@ -9,9 +9,13 @@
 #include "engine/base/log.h"
 #include "engine/image/image.h"
 #include "engine/render/bitmap_font.h"
+#include "engine/render/sdl/pixel_rows.h"
 
 namespace eng {
 namespace {
+
+using pixel_rows::Modulation;
+using pixel_rows::scaleLanes;
 
 SDL_Vertex vertex(Vec2 p, SDL_Color c, float u, float v) {
   SDL_Vertex out;
@@ -23,33 +27,6 @@ SDL_Vertex vertex(Vec2 p, SDL_Color c, float u, float v) {
 
 // Two triangles over a quad given bottom-left, bottom-right, top-right, top-left.
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
-
-// Texel and pixel arithmetic on premultiplied ARGB words. Every step is free
-// of branches so the compiler can vectorise the row loops.
-
-// Each byte of the two 0x00FF00FF lanes times f / 255, rounded.
-inline std::uint32_t scaleLanes(std::uint32_t lanes, std::uint32_t f) {
-  std::uint32_t t = lanes * f + 0x800080u;
-  return ((t + ((t >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-}
-
-// Premultiplied "source over": s + d * (1 - alpha of s).
-inline std::uint32_t over(std::uint32_t s, std::uint32_t d) {
-  const std::uint32_t inv = 255 - (s >> 24);
-  return s + (scaleLanes(d & 0xFF00FFu, inv) | (scaleLanes((d >> 8) & 0xFF00FFu, inv) << 8));
-}
-
-// A premultiplied texel tinted and faded: red, green and blue times
-// `kr`, `kg`, `kb` / 255, alpha times `ka` / 255.
-struct Modulation {
-  std::uint32_t kr, kg, kb, ka;
-  std::uint32_t apply(std::uint32_t s) const {
-    const std::uint32_t a = scaleLanes(s >> 24, ka) << 24;
-    const std::uint32_t r = scaleLanes((s >> 16) & 0xFF, kr) << 16;
-    const std::uint32_t g = scaleLanes((s >> 8) & 0xFF, kg) << 8;
-    return a | r | g | scaleLanes(s & 0xFF, kb);
-  }
-};
 
 // ceil and floor for values well inside the int range, inline (the library
 // calls cost more than the rows they bound).
@@ -96,9 +73,32 @@ void SdlCanvas::release(Texture& t) {
   t = {};
 }
 
-void SdlCanvas::beginFrame(const Affine& designToOutput) {
+void SdlCanvas::beginFrame(const Affine& designToOutput, Color4 clear) {
   view_ = designToOutput;
   dropGoneTextures();
+  if (!target_) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(renderer_);
+    return;
+  }
+  SDL_RenderFlush(renderer_);  // anything still queued from the last frame lands under the clear
+  clearPixel_ = SDL_MapRGBA(target_->format, clear.r, clear.g, clear.b, clear.a);
+  clearPending_ = true;
+  if (scalarReference_) clearNow();
+}
+
+void SdlCanvas::clearNow() {
+  if (!clearPending_) return;
+  clearPending_ = false;
+  for (int y = 0; y < target_->h; ++y)
+    std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
+                                                 std::ptrdiff_t(y) * target_->pitch),
+                target_->w, clearPixel_);
+}
+
+void SdlCanvas::finishDrawing() {
+  if (target_) clearNow();
 }
 
 void SdlCanvas::dropGoneTextures() {
@@ -123,14 +123,19 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
     // The direct path blends premultiplied texels in the target's format.
     if ((t.pixels = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0))) {
       t.opaque = true;
+      t.spans.resize(std::size_t(t.pixels->h));
       for (int y = 0; y < t.pixels->h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t.pixels->pixels) +
                                                      std::ptrdiff_t(y) * t.pixels->pitch);
+        Texture::Span& span = t.spans[std::size_t(y)];
+        span.lo = t.pixels->w;
         for (int x = 0; x < t.pixels->w; ++x) {
           const std::uint32_t p = row[x], a = p >> 24;
           t.opaque = t.opaque && a == 255;
           row[x] = (a << 24) | (scaleLanes(p & 0xFF00FFu, a)) | (scaleLanes((p >> 8) & 0xFFu, a) << 8);
+          if (row[x] != 0) span.lo = std::min(span.lo, x), span.hi = x + 1;
         }
+        if (span.lo >= span.hi) span = {};
       }
     }
   } else if ((t.gpu = SDL_CreateTextureFromSurface(renderer_, image.surface()))) {
@@ -155,7 +160,7 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
   const Affine m = view_ * toWorld;
   if (texture->pixels) {
     SDL_RenderFlush(renderer_);  // fills and text queued before this picture land first
-    blitDirect(*texture->pixels, texture->opaque, source, dest, m, tint, opacity);
+    blitDirect(*texture, source, dest, m, tint, opacity);
     return;
   }
   const float iw = float(image.width()), ih = float(image.height());
@@ -173,9 +178,10 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
 }
 
 
-void SdlCanvas::blitDirect(const SDL_Surface& src, bool opaque, const Rect& source, const Rect& dest,
-                           const Affine& m, Color3 tint, std::uint8_t opacity) {
+void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rect& dest, const Affine& m, Color3 tint,
+                           std::uint8_t opacity) {
   SDL_Surface& dst = *target_;
+  const SDL_Surface& src = *texture.pixels;
   // Node space -> source texels: x from the left, y from the top row.
   const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
   const Affine nodeToTexel{kx, 0, 0, -ky, source.minX() - dest.minX() * kx, source.minY() + dest.maxY() * ky};
@@ -198,57 +204,96 @@ void SdlCanvas::blitDirect(const SDL_Surface& src, bool opaque, const Rect& sour
   const int maxU = int(std::ceil(sx1)) - 1, maxV = int(std::ceil(sy1)) - 1;
   const int minU = int(sx0), minV = int(sy0);
   const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && opacity == 255;
+  const bool fast = !scalarReference_;
   // Premultiplied: the colour factors carry the opacity too.
   const Modulation mod{tint.r * opacity / 255u, tint.g * opacity / 255u, tint.b * opacity / 255u, opacity};
+  auto blendRow = [&](const std::uint32_t* in, std::uint32_t* out, int n) {
+    if (fast) {
+      plain ? pixel_rows::blend(in, out, n) : pixel_rows::blendModulated(in, out, n, mod);
+    } else {
+      plain ? pixel_rows::blendScalar(in, out, n) : pixel_rows::blendModulatedScalar(in, out, n, mod);
+    }
+  };
   const auto* srcPixels = static_cast<const std::uint8_t*>(src.pixels);
   constexpr float kOne = 65536.0f;  // 16.16 fixed point along the row
   const std::int32_t du = std::int32_t(std::lround(t.a * kOne)), dv = std::int32_t(std::lround(t.b * kOne));
+  // Unturned and unscaled along the row (most pictures): one source row per
+  // output row, texels in step with the pixels.
+  const bool inStep = dv == 0 && du == std::int32_t(kOne);
+
+  // The first picture of a frame, opaque and in step, clears only the pixels
+  // it does not cover; anything else starts from the cleared frame.
+  const bool covering = clearPending_ && fast && plain && texture.opaque && inStep;
+  if (!covering) clearNow();
+  clearPending_ = false;
+  auto clearRow = [&](std::uint32_t* row, int from, int to) {
+    if (covering && from < to) std::fill(row + from, row + to, clearPixel_);
+  };
+  auto rowAt = [&](int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst.pixels) + std::ptrdiff_t(y) * dst.pitch);
+  };
+  if (covering) {
+    for (int y = 0; y < y0; ++y) clearRow(rowAt(y), 0, dst.w);
+    for (int y = y1; y < dst.h; ++y) clearRow(rowAt(y), 0, dst.w);
+  }
 
   for (int y = y0; y < y1; ++y) {
+    std::uint32_t* row = rowAt(y);
     // The texel position of this row's pixel centre x0, then per pixel.
     const float u0 = t.a * (float(x0) + 0.5f) + t.c * (float(y) + 0.5f) + t.tx;
     const float v0 = t.b * (float(x0) + 0.5f) + t.d * (float(y) + 0.5f) + t.ty;
     int from = 0, to = x1 - x0;
     narrow(u0, t.a, sx0, sx1, from, to);
     narrow(v0, t.b, sy0, sy1, from, to);
-    if (from >= to) continue;
-    std::uint32_t* out =
-        reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst.pixels) + std::ptrdiff_t(y) * dst.pitch) + x0;
+    if (from >= to) {
+      clearRow(row, 0, dst.w);
+      continue;
+    }
+    std::uint32_t* out = row + x0;
     // Not negative inside the span, so adding a half and truncating rounds.
     std::int32_t u = std::int32_t((u0 + t.a * float(from)) * kOne + 0.5f);
     std::int32_t v = std::int32_t((v0 + t.b * float(from)) * kOne + 0.5f);
-    if (dv == 0 && du == std::int32_t(kOne)) {
-      // Unturned and unscaled along the row (most pictures): one source row,
-      // texels in step with the pixels.
+    if (inStep) {
       const int iv = std::clamp(v >> 16, minV, maxV);
-      const int first = std::clamp(u >> 16, minU, maxU);
-      const int count = std::min(to - from, maxU - first + 1);
-      const auto* in = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch) + first;
-      std::uint32_t* o = out + from;
-      if (plain && opaque) {
-        std::memcpy(o, in, std::size_t(count) * sizeof(std::uint32_t));
-      } else if (plain) {
-        for (int i = 0; i < count; ++i) o[i] = over(in[i], o[i]);
-      } else {
-        for (int i = 0; i < count; ++i) o[i] = over(mod.apply(in[i]), o[i]);
+      int first = std::clamp(u >> 16, minU, maxU);
+      int count = std::min(to - from, maxU - first + 1);
+      const auto* in = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch);
+      if (plain && texture.opaque) {
+        clearRow(row, 0, x0 + from);
+        clearRow(row, x0 + from + count, dst.w);
+        std::memcpy(out + from, in + first, std::size_t(count) * sizeof(std::uint32_t));
+        continue;
       }
+      if (fast) {
+        // Zero texels change nothing: only the row's span of others is blended.
+        const Texture::Span span = texture.spans[std::size_t(iv)];
+        const int lo = std::max(first, span.lo), hi = std::min(first + count, span.hi);
+        if (lo >= hi) continue;
+        from += lo - first;
+        count = hi - lo;
+        first = lo;
+      }
+      blendRow(in + first, out + from, count);
       continue;
     }
     // Clamped: rounding at a span's ends must never leave the picture.
-    auto texel = [&](std::int32_t fu, std::int32_t fv) {
-      const int iu = std::clamp(fu >> 16, minU, maxU), iv = std::clamp(fv >> 16, minV, maxV);
-      return reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch)[iu];
-    };
-    if (plain) {
-      for (int x = from; x < to; ++x, u += du, v += dv) out[x] = over(texel(u, v), out[x]);
-    } else {
-      for (int x = from; x < to; ++x, u += du, v += dv) out[x] = over(mod.apply(texel(u, v)), out[x]);
+    // Texels are gathered a batch at a time and blended as a row.
+    constexpr int kBatch = 64;
+    std::uint32_t texels[kBatch];
+    for (int x = from; x < to; x += kBatch) {
+      const int n = std::min(kBatch, to - x);
+      for (int i = 0; i < n; ++i, u += du, v += dv) {
+        const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
+        texels[i] = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch)[iu];
+      }
+      blendRow(texels, out + x, n);
     }
   }
 }
 
 void SdlCanvas::fillRect(const Rect& rect, const Affine& toWorld, Color4 color) {
   if (color.a == 0) return;
+  finishDrawing();
   const Affine m = view_ * toWorld;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   if (m.b == 0 && m.c == 0) {
@@ -290,6 +335,7 @@ void SdlCanvas::drawText(const char* text, Vec2 at, float height, const Affine& 
     }
   }
   if (scratch_.empty()) return;
+  finishDrawing();
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(renderer_, nullptr, scratch_.data(), int(scratch_.size()), nullptr, 0);
 }

@@ -41,9 +41,13 @@ class SdlCanvas final : public Canvas {
   SdlCanvas(const SdlCanvas&) = delete;
   SdlCanvas& operator=(const SdlCanvas&) = delete;
 
-  // Design space to output pixels; set at the start of every frame. Also
-  // frees the textures of images destroyed since the last frame.
-  void beginFrame(const Affine& designToOutput);
+  // Starts a frame: design space to output pixels, and the colour the frame
+  // starts from. Also frees the textures of images destroyed since the last
+  // frame. On the direct path the clear waits for the first drawing, and an
+  // opaque picture covering the output replaces it.
+  void beginFrame(const Affine& designToOutput, Color4 clear);
+  // Everything drawn since beginFrame is in the target (before reading it).
+  void finishDrawing();
 
   void drawImage(const Image& image, const Rect& source, const Rect& dest, const Affine& toWorld, Color3 tint,
                  std::uint8_t opacity) override;
@@ -52,21 +56,36 @@ class SdlCanvas final : public Canvas {
 
   std::size_t textureCount() const { return textures_.size(); }
 
+  // Direct path only: draws pictures with the plain per-pixel loops and
+  // clears every frame at once, for tests holding the fast paths to the
+  // same pixels.
+  void setScalarReference(bool on) { scalarReference_ = on; }
+
  private:
   struct Texture {
     SDL_Texture* gpu = nullptr;      // renderer path
     SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy
     bool opaque = false;             // every texel of `pixels` has alpha 255
+    // Per row of `pixels`: the texels from the first to the last one that is
+    // not zero (fully transparent), [lo, hi); lo == hi for an empty row.
+    struct Span {
+      int lo = 0, hi = 0;
+    };
+    std::vector<Span> spans;
   };
   const Texture* textureFor(const Image& image);
   void dropGoneTextures();
   static void release(Texture& t);
-  void blitDirect(const SDL_Surface& src, bool opaque, const Rect& source, const Rect& dest, const Affine& toOutput, Color3 tint,
+  void blitDirect(const Texture& texture, const Rect& source, const Rect& dest, const Affine& toOutput, Color3 tint,
                   std::uint8_t opacity);
+  void clearNow();
 
   SDL_Renderer* renderer_;
   SDL_Surface* target_;
   Affine view_;
+  bool clearPending_ = false;
+  std::uint32_t clearPixel_ = 0;  // the clear colour in the target's format
+  bool scalarReference_ = false;
   std::unordered_map<std::uint64_t, Texture> textures_;
   int watcher_ = 0;
   std::mutex goneMutex_;

@@ -25,17 +25,15 @@ Size SdlDeviceBase::outputSize() const {
 
 void SdlDeviceBase::beginFrame(Size design, Color4 clear) {
   const Size out = outputSize();
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
-  SDL_RenderClear(renderer_);
   // Exact fit: design (0, 0) is the output's bottom-left corner and
   // (width, height) its top-right one, each axis scaled on its own.
   const float sx = design.width > 0 ? out.width / design.width : 1;
   const float sy = design.height > 0 ? out.height / design.height : 1;
-  canvas_->beginFrame(Affine{sx, 0, 0, -sy, 0, out.height});
+  canvas_->beginFrame(Affine{sx, 0, 0, -sy, 0, out.height}, clear);
 }
 
 std::shared_ptr<Image> SdlDeviceBase::readFrame() {
+  canvas_->finishDrawing();
   const Size out = outputSize();
   const int w = int(out.width), h = int(out.height);
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
