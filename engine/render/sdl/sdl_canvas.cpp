@@ -39,18 +39,36 @@ inline int floorToInt(float f) {
   return i - (float(i) > f ? 1 : 0);
 }
 
+// int(ceil(n / k)) with the quotient held within +-1e6, exactly as the
+// division gives it but mostly without dividing: n times the reciprocal `r`
+// of k is within a few float steps of the quotient, and where both ends of
+// a margin well beyond those give the same integer, so does the quotient.
+// With r == 0 it divides.
+inline int ceilQuotient(float n, float k, float r) {
+  if (r == 0) return ceilToInt(std::clamp(n / k, -1e6f, 1e6f));
+  const float estimate = n * r;
+  const float margin = std::fabs(estimate) * 1e-6f + 1e-20f;
+  const int below = ceilToInt(std::clamp(estimate - margin, -1e6f, 1e6f));
+  const int above = ceilToInt(std::clamp(estimate + margin, -1e6f, 1e6f));
+  if (below == above) return below;
+  return ceilToInt(std::clamp(n / k, -1e6f, 1e6f));
+}
+
 // The pixels x of a row where lo <= f0 + k * x < hi (x counted from 0),
-// narrowed into [from, to).
-void narrow(float f0, float k, float lo, float hi, int& from, int& to) {
+// narrowed into [from, to). `r` is 1 / k.
+inline void narrow(float f0, float k, float r, float lo, float hi, int& from, int& to) {
   if (std::fabs(k) < 1e-12f) {
     if (f0 < lo || f0 >= hi) to = from;
     return;
   }
-  float a = (lo - f0) / k, b = (hi - f0) / k;
-  if (a > b) std::swap(a, b);
   // Far-off bounds stay in the int range.
-  from = std::max(from, int(std::ceil(std::clamp(a, -1e6f, 1e6f))));
-  to = std::min(to, int(std::ceil(std::clamp(b, -1e6f, 1e6f))));
+  if (k > 0) {
+    from = std::max(from, ceilQuotient(lo - f0, k, r));
+    to = std::min(to, ceilQuotient(hi - f0, k, r));
+  } else {
+    from = std::max(from, ceilQuotient(hi - f0, k, r));
+    to = std::min(to, ceilQuotient(lo - f0, k, r));
+  }
 }
 
 }  // namespace
@@ -237,14 +255,17 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
     for (int y = y1; y < dst.h; ++y) clearRow(rowAt(y), 0, dst.w);
   }
 
+  // narrow ignores tiny steps; the reference divides.
+  auto reciprocal = [fast](float k) { return !fast || std::fabs(k) < 1e-12f ? 0.0f : 1.0f / k; };
+  const float ra = reciprocal(t.a), rb = reciprocal(t.b);
   for (int y = y0; y < y1; ++y) {
     std::uint32_t* row = rowAt(y);
     // The texel position of this row's pixel centre x0, then per pixel.
     const float u0 = t.a * (float(x0) + 0.5f) + t.c * (float(y) + 0.5f) + t.tx;
     const float v0 = t.b * (float(x0) + 0.5f) + t.d * (float(y) + 0.5f) + t.ty;
     int from = 0, to = x1 - x0;
-    narrow(u0, t.a, sx0, sx1, from, to);
-    narrow(v0, t.b, sy0, sy1, from, to);
+    narrow(u0, t.a, ra, sx0, sx1, from, to);
+    narrow(v0, t.b, rb, sy0, sy1, from, to);
     if (from >= to) {
       clearRow(row, 0, dst.w);
       continue;
@@ -276,15 +297,27 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
       blendRow(in + first, out + from, count);
       continue;
     }
-    // Clamped: rounding at a span's ends must never leave the picture.
-    // Texels are gathered a batch at a time and blended as a row.
+    // Texels are gathered a batch at a time and blended as a row. Clamped:
+    // rounding at a span's ends must never leave the picture. Positions
+    // move in a straight line, so when both ends of the span are inside,
+    // every texel between is too and needs no clamping.
+    auto inside = [](std::int64_t f, int lo, int hi) { return f >= (std::int64_t(lo) << 16) && f < (std::int64_t(hi + 1) << 16); };
+    const std::int64_t last = to - from - 1;
+    const bool unclamped = fast && inside(u, minU, maxU) && inside(v, minV, maxV) &&
+                           inside(u + last * du, minU, maxU) && inside(v + last * dv, minV, maxV);
     constexpr int kBatch = 64;
     std::uint32_t texels[kBatch];
+    const int pitch = src.pitch / 4;
+    const auto* srcTexels = reinterpret_cast<const std::uint32_t*>(srcPixels);
     for (int x = from; x < to; x += kBatch) {
       const int n = std::min(kBatch, to - x);
-      for (int i = 0; i < n; ++i, u += du, v += dv) {
-        const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
-        texels[i] = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch)[iu];
+      if (unclamped) {
+        for (int i = 0; i < n; ++i, u += du, v += dv) texels[i] = srcTexels[std::ptrdiff_t(v >> 16) * pitch + (u >> 16)];
+      } else {
+        for (int i = 0; i < n; ++i, u += du, v += dv) {
+          const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
+          texels[i] = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch)[iu];
+        }
       }
       blendRow(texels, out + x, n);
     }
