@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/storage/settings.h"
@@ -227,6 +228,37 @@ TEST_F(SettingsTest, AnUnusablePlaceKeepsValuesInMemoryForTheLaunch) {
   EXPECT_TRUE(loggedContaining("cannot use the store file"));
   store().setInt("HandPointerPosition", 1);
   EXPECT_EQ(store().getInt("HandPointerPosition"), 1);
+}
+
+// Two launches opening a new store at once: the one that finds no table yet
+// while the other is creating it must use the other's store, not take it for
+// damaged and move it aside with the values already written into it.
+TEST_F(SettingsTest, AStoreCreatedByAnotherConnectionMeanwhileIsUsedNotMovedAside) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other,
+                         "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE;"
+                         "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+                         "INSERT INTO settings VALUES ('soundState', 0, 1)",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  // The other side commits while this open waits for the write lock.
+  std::thread committer([other] {
+    usleep(300 * 1000);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  clearLog();
+  const bool opened = store().open(path_);
+  committer.join();
+  sqlite3_close(other);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(filesStarting("settings.db.damaged-").empty());
+  EXPECT_FALSE(loggedContaining("damaged"));
+  EXPECT_TRUE(store().getBool("soundState", false));
+  store().setInt("load", 2);
+  reopen();
+  EXPECT_TRUE(store().getBool("soundState", false));
+  EXPECT_EQ(store().getInt("load"), 2);
 }
 
 // A few cycles here; bench/store_bench.cpp runs some hundreds

@@ -128,8 +128,11 @@ SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::str
   }
   if ((rc = runFixed(db_, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc);
   if (fresh) {
+    // Another connection may have created the table since the count above
+    // (two launches opening a new store at once): then it is used as it is.
     rc = runFixed(db_,
-                  "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID");
+                  "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+                  "WITHOUT ROWID");
     if (rc != SQLITE_OK) return fail(rc);
     if ((rc = prepareStatements()) != SQLITE_OK) return fail(rc);
   }
