@@ -42,7 +42,7 @@ bool ButtonMenu::touchBegan(Vec2 designPoint) {
 void ButtonMenu::touchMoved(Vec2 designPoint) {
   if (!tracking_) return;
   PictureButton* b = enabled_ ? buttonAt(designPoint) : nullptr;
-  if (b == current_) return;
+  if (b == current_.get()) return;
   if (current_) current_->unselect();
   current_ = b;
   if (b) b->select();
@@ -52,7 +52,7 @@ void ButtonMenu::touchEnded(Vec2 designPoint) {
   if (!tracking_) return;
   // The release point counts as the finger's last move.
   touchMoved(designPoint);
-  PictureButton* pressed = current_;
+  PictureButton* pressed = current_.get();
   const bool fire = pressed && enabled_ && visibleInTree();
   Retained<ButtonMenu> keep(this);
   Retained<PictureButton> keepButton(pressed);
@@ -64,7 +64,7 @@ void ButtonMenu::touchCancelled() { endTouch(); }
 
 void ButtonMenu::endTouch() {
   if (current_) current_->unselect();
-  current_ = nullptr;
+  current_.reset();
   tracking_ = false;
 }
 

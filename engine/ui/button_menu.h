@@ -40,7 +40,7 @@ class ButtonMenu : public Node {
   // The top-most enabled, visible button under the point, or null.
   PictureButton* buttonAt(Vec2 designPoint) const;
   // The button under the finger now, or null.
-  PictureButton* selectedButton() const { return current_; }
+  PictureButton* selectedButton() const { return current_.get(); }
   bool tracking() const { return tracking_; }
 
   void onEnter() override;
@@ -52,7 +52,8 @@ class ButtonMenu : public Node {
 
   bool enabled_ = true;
   bool tracking_ = false;
-  PictureButton* current_ = nullptr;  // a child while tracking
+  // Held while tracking: the screen may take the button away under the finger.
+  Retained<PictureButton> current_;
   ListenerId listener_ = 0;
 };
 

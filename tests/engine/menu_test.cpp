@@ -201,3 +201,20 @@ TEST_F(Menu, ACallbackMayTakeTheMenuAway) {
 }
 
 }  // namespace
+
+TEST_F(Menu, AButtonTakenAwayWhileTheFingerIsOnItNeitherCrashesNorFires) {
+  // The finger rests on the button while the screen removes it (a timed
+  // action, say); the button is freed before the finger moves or lifts.
+  for (bool lift : {false, true}) {
+    SCOPED_TRACE(lift ? "lifted in place" : "moved off, then lifted");
+    makeMenu();
+    ASSERT_TRUE(menu_->touchBegan(kInside));
+    button_->removeFromParent();
+    frames(1);
+    if (!lift) menu_->touchMoved(kOutside);
+    menu_->touchEnded(kInside);
+    EXPECT_TRUE(fired_.empty());
+    EXPECT_EQ(menu_->selectedButton(), nullptr);
+    EXPECT_FALSE(menu_->tracking());
+  }
+}
