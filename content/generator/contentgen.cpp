@@ -70,6 +70,9 @@ bool writeAll(const fs::path& p, const std::string& data) {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out.write(data.data(), std::streamsize(data.size()));
+    // Most of the data reaches the file only when the stream is flushed at
+    // close, so a full disk shows there.
+    out.close();
     if (!out) return false;
   }
   fs::rename(tmp, p);
