@@ -17,6 +17,12 @@ constexpr double kTimeEpsilon = 1e-6;
 template <class T>
 T lerp(T a, T b, float t) { return a + (b - a) * t; }
 
+// Opacity and colour channels between two bytes; back and elastic easings
+// carry t past 0 and 1, so the value is held at the byte's limits.
+std::uint8_t byteBetween(std::uint8_t a, std::uint8_t b, float t) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(lerp<float>(a, b, t)), 0L, 255L));
+}
+
 }  // namespace
 
 void Action::start(Node* target) {
@@ -362,7 +368,7 @@ class FadeTo final : public FiniteAction {
     from_ = target->opacity();
   }
   void update(float t) override {
-    target_->setOpacity(static_cast<std::uint8_t>(std::lround(lerp<float>(from_, to_, t))));
+    target_->setOpacity(byteBetween(from_, to_, t));
   }
 
  private:
@@ -377,9 +383,7 @@ class TintTo final : public FiniteAction {
     from_ = target->color();
   }
   void update(float t) override {
-    auto mix = [t](unsigned char a, unsigned char b) {
-      return static_cast<unsigned char>(std::lround(lerp<float>(a, b, t)));
-    };
+    auto mix = [t](unsigned char a, unsigned char b) { return byteBetween(a, b, t); };
     target_->setColor({mix(from_.r, to_.r), mix(from_.g, to_.g), mix(from_.b, to_.b)});
   }
 

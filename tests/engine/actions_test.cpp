@@ -2,6 +2,7 @@
 // repeat periods, easing end points, and stopping.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/action/action.h"
@@ -188,3 +189,30 @@ TEST_F(Actions, PausedNodeWaitsAndResumes) {
 }
 
 }  // namespace
+
+TEST_F(Actions, FadesAndTintsEasedPastTheirEndsStayInRange) {
+  // Back and elastic curves run past 0 and 1; opacity and colour must stop
+  // at their limits rather than wrap round (a fade-in that overshoots would
+  // flash nearly transparent just before it ends).
+  using eng::Easing;
+  for (Easing e : {Easing::BackOut, Easing::BackIn, Easing::ElasticOut, Easing::ElasticIn, Easing::BackInOut}) {
+    SCOPED_TRACE(static_cast<int>(e));
+    node->setOpacity(0);
+    node->setColor({0, 0, 0});
+    node->runAction(act::eased(act::fadeIn(1), e));
+    node->runAction(act::eased(act::tintTo(1, {255, 255, 255}), e));
+    int lastOpacity = 0, lastRed = 0;
+    for (int i = 0; i < 30; ++i) {
+      frames(1);
+      const int o = node->opacity(), r = node->color().r;
+      // Every curve here rises overall; a wrap shows as a jump of more
+      // than half the range between two frames.
+      EXPECT_LT(std::abs(o - lastOpacity), 128) << "frame " << i;
+      EXPECT_LT(std::abs(r - lastRed), 128) << "frame " << i;
+      lastOpacity = o;
+      lastRed = r;
+    }
+    EXPECT_EQ(node->opacity(), 255);
+    EXPECT_EQ(node->color().r, 255);
+  }
+}
