@@ -261,6 +261,28 @@ TEST_F(SettingsTest, AStoreCreatedByAnotherConnectionMeanwhileIsUsedNotMovedAsid
   EXPECT_EQ(store().getInt("load"), 2);
 }
 
+// Switching a new file to the write-ahead log needs it to itself for a
+// moment; another connection writing to it then (the other of two launches
+// setting the store up at once) is waited for, not taken as "no store".
+TEST_F(SettingsTest, OpeningANewFileWaitsForAnotherConnectionsWrite) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; CREATE TABLE other (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::thread committer([other] {
+    usleep(300 * 1000);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  const bool opened = store().open(path_);
+  committer.join();
+  sqlite3_close(other);
+  ASSERT_TRUE(opened);
+  EXPECT_STREQ(store().backendName(), "sqlite");
+  store().setInt("load", 2);
+  reopen();
+  EXPECT_EQ(store().getInt("load"), 2);
+  EXPECT_TRUE(filesStarting("settings.db.damaged-").empty());
+}
+
 // A few cycles here; bench/store_bench.cpp runs some hundreds
 // (store_kill_cycles).
 TEST_F(SettingsTest, EveryWriteThatReturnedSurvivesASigkill) {

@@ -2,10 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <thread>
 
 #include "engine/base/log.h"
 
@@ -14,6 +16,9 @@ namespace {
 
 // Stored type codes (the "type" column).
 constexpr int kBool = 0, kInt = 1, kText = 2;
+
+// How long a statement waits for another connection's lock.
+constexpr int kBusyMs = 2000;
 
 bool isDamage(int rc) {
   rc &= 0xff;
@@ -105,7 +110,7 @@ SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::str
   };
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_extended_result_codes(db_, 0);
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_, kBusyMs);
   // Every check comes before anything is written, so a damaged file is kept
   // aside exactly as it was found.
   std::string check;
@@ -120,8 +125,15 @@ SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::str
   const bool fresh = tables == "0";
   if (!fresh && (rc = prepareStatements()) != SQLITE_OK) return fail(rc);
 
+  // Switching a new file to the write-ahead log needs the file to itself.
+  // When another connection holds a write lock on it meanwhile (the other of
+  // two launches setting the store up at once), SQLite answers "busy" at once
+  // instead of waiting, so the switch is retried for the busy time-out.
   std::string mode;
-  if ((rc = runFixed(db_, "PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc);
+  for (int waitedMs = 0; (rc = runFixed(db_, "PRAGMA journal_mode=WAL", &mode)) == SQLITE_BUSY && waitedMs < kBusyMs;
+       waitedMs += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (rc != SQLITE_OK) return fail(rc);
   if (mode != "wal") {
     why = "no write-ahead log (journal mode " + mode + ")";
     return Outcome::Unusable;
