@@ -194,7 +194,9 @@ void Emitter::update(float dt) {
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.life; });
 
   if (!active_) return;
-  emitCarry_ += config_.emissionRate * dt;
+  // No frame can hold more births than maxParticles; the cap also keeps the
+  // loop finite when particles die at birth and so never fill the emitter.
+  emitCarry_ = std::min(emitCarry_ + config_.emissionRate * dt, static_cast<float>(config_.maxParticles));
   while (emitCarry_ >= 1) {
     emitCarry_ -= 1;
     if (particles_.size() >= static_cast<std::size_t>(config_.maxParticles)) {

@@ -363,3 +363,17 @@ TEST_F(Particles, ShippedFilesLoadAsBurstsOrTrails) {
 }
 
 }  // namespace
+
+TEST_F(Particles, AHugeRateOfStillbornParticlesEndsTheFrame) {
+  // Particles with no life are never born, so they never fill the emitter;
+  // a rate far beyond what a frame can hold must still end the frame (in
+  // float, a carry past 2^24 minus one is itself).
+  for (const char* rate : {"1e9", "1e30"}) {
+    SCOPED_TRACE(rate);
+    Emitter* e = emitter(-1, 0, {{"emissionRate", std::string("<real>") + rate + "</real>"}});
+    advance(harness::kFrame * 3);
+    EXPECT_EQ(e->particleCount(), 0u);
+    EXPECT_TRUE(e->active());
+    e->removeFromParent();
+  }
+}
