@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -207,6 +208,37 @@ TEST_F(Lifecycle, ContentPathsResolveThroughSearchPathsInOrder) {
   EXPECT_EQ(paths.resolve("misc/bg.mp3"), root + "misc/bg.mp3");
   EXPECT_EQ(paths.resolve("none.png"), "");
   EXPECT_EQ(paths.writableDir().back(), '/');
+}
+
+TEST_F(Lifecycle, AFrameCallbackTakenAwayByAnotherIsNotCalledInThatStep) {
+  // A service unschedules its callback when it is destroyed; another
+  // service's callback may destroy it during the same step.
+  struct Service {
+    explicit Service(std::string key) : key(std::move(key)) {
+      eng::Engine::instance().scheduler().everyFrame(this->key, [this](float) { ++*ticks; });
+    }
+    ~Service() { eng::Engine::instance().scheduler().unschedule(key); }
+    std::string key;
+    std::unique_ptr<int> ticks = std::make_unique<int>(0);
+  };
+  auto& scheduler = eng::Engine::instance().scheduler();
+  std::unique_ptr<Service> victim;
+  int replacedCalls = 0, newCalls = 0;
+  scheduler.everyFrame("killer", [&](float) {
+    if (!victim) return;
+    victim.reset();
+    scheduler.everyFrame("replaced", [&](float) { ++newCalls; });
+  });
+  victim = std::make_unique<Service>("victim");
+  scheduler.everyFrame("replaced", [&](float) { ++replacedCalls; });
+  frames(1);
+  EXPECT_FALSE(scheduler.scheduled("victim"));
+  EXPECT_EQ(replacedCalls, 0) << "a callback replaced earlier in the step";
+  EXPECT_EQ(newCalls, 0) << "a callback scheduled during a step waits for the next";
+  frames(1);
+  EXPECT_EQ(newCalls, 1);
+  scheduler.unschedule("killer");
+  scheduler.unschedule("replaced");
 }
 
 }  // namespace
