@@ -1,12 +1,17 @@
 // HTTP requests against a real server on loopback: statuses and bodies,
 // delivery on the main thread, refused addresses and schemes, a server that
 // never answers, and shutting down while requests are in flight.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "engine/base/main_queue.h"
@@ -14,6 +19,29 @@
 #include "engine/network/http_fetcher.h"
 #include "engine/network/null/null_transport.h"
 #include "tests/network/loopback_server.h"
+
+// One name whose lookup hangs until the test lets it go, as with a DNS
+// server that does not answer: getaddrinfo is interposed for that name and
+// passes every other one on.
+namespace slowdns {
+constexpr const char* kName = "lookup-that-hangs.test";
+std::mutex mutex;
+std::condition_variable changed;
+bool started = false, released = false;
+}  // namespace slowdns
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** res) {
+  if (node && std::strcmp(node, slowdns::kName) == 0) {
+    std::unique_lock lock(slowdns::mutex);
+    slowdns::started = true;
+    slowdns::changed.notify_all();
+    slowdns::changed.wait(lock, [] { return slowdns::released; });
+    return EAI_NONAME;
+  }
+  using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  return real(node, service, hints, res);
+}
 
 namespace {
 
@@ -213,6 +241,37 @@ TEST_F(FetcherTest, DestroyingAFetcherDropsItsCompletions) {
   }
   EXPECT_FALSE(eng::networkBusy());
   stepFor(0.3);
+  EXPECT_TRUE(results.empty());
+}
+
+// A transport that ends (process exit, for the shared one) while a lookup
+// hangs: its worker drops the lookup instead of waiting for its answer.
+TEST_F(FetcherTest, ALookupThatHangsDoesNotHoldUpTheEndOfTheTransport) {
+  // Lets the lookup go after a while if the transport waits for it.
+  bool testDone = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(slowdns::mutex);
+    slowdns::changed.wait_for(lock, std::chrono::seconds(5), [&] { return testDone; });
+    slowdns::released = true;
+    slowdns::changed.notify_all();
+  });
+  {
+    std::unique_ptr<eng::Transport> transport = eng::makeTransport(eng::NetworkBackend::Curl);
+    HttpFetcher fetcher(*transport);
+    fetch(fetcher, std::string("http://") + slowdns::kName + "/feed", "slow");
+    eng::Engine::instance().step(harness::kFrame);
+    std::unique_lock lock(slowdns::mutex);
+    ASSERT_TRUE(slowdns::changed.wait_for(lock, std::chrono::seconds(5), [] { return slowdns::started; }));
+  }
+  bool waitedForTheLookup = false;
+  {
+    std::lock_guard lock(slowdns::mutex);
+    waitedForTheLookup = slowdns::released;
+    testDone = true;
+    slowdns::changed.notify_all();
+  }
+  watchdog.join();
+  EXPECT_FALSE(waitedForTheLookup);
   EXPECT_TRUE(results.empty());
 }
 

@@ -62,6 +62,12 @@ bool configure(CURL* easy, CurlTransport::Job* job) {
   set(CURLOPT_WRITEDATA, static_cast<void*>(job));
   set(CURLOPT_ERRORBUFFER, job->errorBuffer);
   set(CURLOPT_PRIVATE, static_cast<void*>(job));
+  // A stopped transfer whose name is still being looked up leaves the lookup
+  // to finish on its own instead of waiting for it, which would stall the
+  // worker (every other transfer, and the join at the end) for as long as a
+  // DNS server takes not to answer. Not part of `ok`: a libcurl older than
+  // the option only stops more slowly.
+  curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
   return ok;
 }
 

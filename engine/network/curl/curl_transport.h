@@ -10,7 +10,8 @@
 //
 // Shutdown: `abortAll` (the engine's end or reset) stops every transfer on
 // the worker and removes their temporary files; the destructor (process
-// exit for the shared transport) does the same and joins the worker.
+// exit for the shared transport) does the same and joins the worker. A name
+// lookup still in progress is left to end on its own, never waited for.
 #pragma once
 
 #include <curl/curl.h>
