@@ -19,6 +19,11 @@ void blendModulatedScalar(const std::uint32_t* in, std::uint32_t* out, int n, co
   for (int i = 0; i < n; ++i) out[i] = over(m.apply(in[i]), out[i]);
 }
 
+void gatherScalar(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                  std::int32_t dv, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i, u += du, v += dv) out[i] = texels[std::ptrdiff_t(v >> 16) * pitch + (u >> 16)];
+}
+
 #if CORAL_PIXEL_ROWS_SSE2
 
 namespace {
@@ -98,9 +103,45 @@ void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Mo
   blendModulatedScalar(in + i, out + i, n - i, m);
 }
 
+// Four positions at a time: the texel row and column as the two 16-bit
+// halves of each lane, multiplied by (pitch, 1) and summed in one step.
+// That needs every row, column and the pitch below 32768.
+void gather(const std::uint32_t* texels, int pitch, int rows, std::int32_t u, std::int32_t v, std::int32_t du,
+            std::int32_t dv, int n, std::uint32_t* out) {
+  if (pitch >= 0x8000 || rows >= 0x8000) {
+    gatherScalar(texels, pitch, u, v, du, dv, n, out);
+    return;
+  }
+  // Lanes add without overflow traps; inside the picture they never wrap.
+  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
+  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, times(du, 2), times(du, 3)));
+  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, times(dv, 2), times(dv, 3)));
+  const __m128i du4 = _mm_set1_epi32(times(du, 4)), dv4 = _mm_set1_epi32(times(dv, 4));
+  const __m128i rowHalf = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m128i factors = _mm_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
+  alignas(16) std::int32_t index[4];
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i columnAndRow = _mm_or_si128(_mm_srli_epi32(us, 16), _mm_and_si128(vs, rowHalf));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(columnAndRow, factors));
+    out[i] = texels[index[0]];
+    out[i + 1] = texels[index[1]];
+    out[i + 2] = texels[index[2]];
+    out[i + 3] = texels[index[3]];
+    us = _mm_add_epi32(us, du4);
+    vs = _mm_add_epi32(vs, dv4);
+  }
+  gatherScalar(texels, pitch, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs), du, dv, n - i, out + i);
+}
+
 #else
 
 bool vectorised() { return false; }
+
+void gather(const std::uint32_t* texels, int pitch, int, std::int32_t u, std::int32_t v, std::int32_t du,
+            std::int32_t dv, int n, std::uint32_t* out) {
+  gatherScalar(texels, pitch, u, v, du, dv, n, out);
+}
 
 void blend(const std::uint32_t* in, std::uint32_t* out, int n) { blendScalar(in, out, n); }
 

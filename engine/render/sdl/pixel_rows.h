@@ -1,6 +1,6 @@
 // Pixel arithmetic of the headless canvas on premultiplied ARGB8888 words
 // (alpha in the top byte): "source over" of a row of texels onto a row of
-// pixels, plain or tinted and faded.
+// pixels, plain or tinted and faded, and texels gathered along a line.
 //
 // The inline word functions are the reference. The row functions give
 // exactly the same bits; where the target has SSE2 they work on four
@@ -47,5 +47,13 @@ void blendScalar(const std::uint32_t* in, std::uint32_t* out, int n);
 // out[i] = over(m.apply(in[i]), out[i]) for i < n.
 void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m);
 void blendModulatedScalar(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m);
+
+// out[i] = texels[(v_i >> 16) * pitch + (u_i >> 16)] for i < n, along the
+// 16.16 positions u_i = u + i * du, v_i = v + i * dv, each of which must be
+// inside the picture: 0 <= u_i >> 16 < pitch, 0 <= v_i >> 16 < rows.
+void gather(const std::uint32_t* texels, int pitch, int rows, std::int32_t u, std::int32_t v, std::int32_t du,
+            std::int32_t dv, int n, std::uint32_t* out);
+void gatherScalar(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                  std::int32_t dv, int n, std::uint32_t* out);
 
 }  // namespace eng::pixel_rows

@@ -41,16 +41,16 @@ inline int floorToInt(float f) {
 
 // int(ceil(n / k)) with the quotient held within +-1e6, exactly as the
 // division gives it but mostly without dividing: n times the reciprocal `r`
-// of k is within a few float steps of the quotient, and where both ends of
-// a margin well beyond those give the same integer, so does the quotient.
-// With r == 0 it divides.
+// of k is within a few float steps of the quotient, so when it lies between
+// two integers by more than a margin well beyond those, the quotient lies
+// between the same two. With r == 0 it divides.
 inline int ceilQuotient(float n, float k, float r) {
-  if (r == 0) return ceilToInt(std::clamp(n / k, -1e6f, 1e6f));
   const float estimate = n * r;
   const float margin = std::fabs(estimate) * 1e-6f + 1e-20f;
-  const int below = ceilToInt(std::clamp(estimate - margin, -1e6f, 1e6f));
-  const int above = ceilToInt(std::clamp(estimate + margin, -1e6f, 1e6f));
-  if (below == above) return below;
+  if (r != 0 && std::fabs(estimate) < 999999.0f) {
+    const int c = ceilToInt(estimate);
+    if (float(c) - estimate > margin && estimate - float(c - 1) > margin) return c;
+  }
   return ceilToInt(std::clamp(n / k, -1e6f, 1e6f));
 }
 
@@ -147,11 +147,14 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
                                                      std::ptrdiff_t(y) * t.pixels->pitch);
         Texture::Span& span = t.spans[std::size_t(y)];
         span.lo = t.pixels->w;
+        int runStart = 0;
         for (int x = 0; x < t.pixels->w; ++x) {
           const std::uint32_t p = row[x], a = p >> 24;
           t.opaque = t.opaque && a == 255;
           row[x] = (a << 24) | (scaleLanes(p & 0xFF00FFu, a)) | (scaleLanes((p >> 8) & 0xFFu, a) << 8);
           if (row[x] != 0) span.lo = std::min(span.lo, x), span.hi = x + 1;
+          if (a != 255) runStart = x + 1;
+          if (x + 1 - runStart > span.solidHi - span.solidLo) span.solidLo = runStart, span.solidHi = x + 1;
         }
         if (span.lo >= span.hi) span = {};
       }
@@ -233,6 +236,8 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
     }
   };
   const auto* srcPixels = static_cast<const std::uint8_t*>(src.pixels);
+  const auto* srcTexels = static_cast<const std::uint32_t*>(src.pixels);
+  const int texelPitch = src.pitch / 4;  // ARGB8888 rows are whole words
   constexpr float kOne = 65536.0f;  // 16.16 fixed point along the row
   const std::int32_t du = std::int32_t(std::lround(t.a * kOne)), dv = std::int32_t(std::lround(t.b * kOne));
   // Unturned and unscaled along the row (most pictures): one source row per
@@ -258,68 +263,97 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
   // narrow ignores tiny steps; the reference divides.
   auto reciprocal = [fast](float k) { return !fast || std::fabs(k) < 1e-12f ? 0.0f : 1.0f / k; };
   const float ra = reciprocal(t.a), rb = reciprocal(t.b);
-  for (int y = y0; y < y1; ++y) {
-    std::uint32_t* row = rowAt(y);
-    // The texel position of this row's pixel centre x0, then per pixel.
-    const float u0 = t.a * (float(x0) + 0.5f) + t.c * (float(y) + 0.5f) + t.tx;
-    const float v0 = t.b * (float(x0) + 0.5f) + t.d * (float(y) + 0.5f) + t.ty;
-    int from = 0, to = x1 - x0;
-    narrow(u0, t.a, ra, sx0, sx1, from, to);
-    narrow(v0, t.b, rb, sy0, sy1, from, to);
-    if (from >= to) {
-      clearRow(row, 0, dst.w);
-      continue;
+  // Each row's span of pixels [from, to) from x0 and the texel position of
+  // its first pixel, worked out a batch of rows ahead of drawing them: the
+  // rows do not depend on each other, so their arithmetic overlaps.
+  struct RowSpan {
+    int from, to;
+    std::int32_t u, v;
+  };
+  constexpr int kRows = 32;
+  RowSpan spans[kRows];
+  for (int firstRow = y0; firstRow < y1; firstRow += kRows) {
+    const int rows = std::min(kRows, y1 - firstRow);
+    for (int j = 0; j < rows; ++j) {
+      const int y = firstRow + j;
+      // The texel position of this row's pixel centre x0, then per pixel.
+      const float u0 = t.a * (float(x0) + 0.5f) + t.c * (float(y) + 0.5f) + t.tx;
+      const float v0 = t.b * (float(x0) + 0.5f) + t.d * (float(y) + 0.5f) + t.ty;
+      RowSpan& span = spans[j];
+      span = {0, x1 - x0, 0, 0};
+      narrow(u0, t.a, ra, sx0, sx1, span.from, span.to);
+      narrow(v0, t.b, rb, sy0, sy1, span.from, span.to);
+      if (span.from >= span.to) continue;
+      // Not negative inside the span, so adding a half and truncating rounds.
+      span.u = std::int32_t((u0 + t.a * float(span.from)) * kOne + 0.5f);
+      span.v = std::int32_t((v0 + t.b * float(span.from)) * kOne + 0.5f);
     }
-    std::uint32_t* out = row + x0;
-    // Not negative inside the span, so adding a half and truncating rounds.
-    std::int32_t u = std::int32_t((u0 + t.a * float(from)) * kOne + 0.5f);
-    std::int32_t v = std::int32_t((v0 + t.b * float(from)) * kOne + 0.5f);
-    if (inStep) {
-      const int iv = std::clamp(v >> 16, minV, maxV);
-      int first = std::clamp(u >> 16, minU, maxU);
-      int count = std::min(to - from, maxU - first + 1);
-      const auto* in = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch);
-      if (plain && texture.opaque) {
-        clearRow(row, 0, x0 + from);
-        clearRow(row, x0 + from + count, dst.w);
-        std::memcpy(out + from, in + first, std::size_t(count) * sizeof(std::uint32_t));
+    for (int j = 0; j < rows; ++j) {
+      std::uint32_t* row = rowAt(firstRow + j);
+      int from = spans[j].from;
+      const int to = spans[j].to;
+      if (from >= to) {
+        clearRow(row, 0, dst.w);
         continue;
       }
-      if (fast) {
-        // Zero texels change nothing: only the row's span of others is blended.
-        const Texture::Span span = texture.spans[std::size_t(iv)];
-        const int lo = std::max(first, span.lo), hi = std::min(first + count, span.hi);
-        if (lo >= hi) continue;
-        from += lo - first;
-        count = hi - lo;
-        first = lo;
-      }
-      blendRow(in + first, out + from, count);
-      continue;
-    }
-    // Texels are gathered a batch at a time and blended as a row. Clamped:
-    // rounding at a span's ends must never leave the picture. Positions
-    // move in a straight line, so when both ends of the span are inside,
-    // every texel between is too and needs no clamping.
-    auto inside = [](std::int64_t f, int lo, int hi) { return f >= (std::int64_t(lo) << 16) && f < (std::int64_t(hi + 1) << 16); };
-    const std::int64_t last = to - from - 1;
-    const bool unclamped = fast && inside(u, minU, maxU) && inside(v, minV, maxV) &&
-                           inside(u + last * du, minU, maxU) && inside(v + last * dv, minV, maxV);
-    constexpr int kBatch = 64;
-    std::uint32_t texels[kBatch];
-    const int pitch = src.pitch / 4;
-    const auto* srcTexels = reinterpret_cast<const std::uint32_t*>(srcPixels);
-    for (int x = from; x < to; x += kBatch) {
-      const int n = std::min(kBatch, to - x);
-      if (unclamped) {
-        for (int i = 0; i < n; ++i, u += du, v += dv) texels[i] = srcTexels[std::ptrdiff_t(v >> 16) * pitch + (u >> 16)];
-      } else {
-        for (int i = 0; i < n; ++i, u += du, v += dv) {
-          const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
-          texels[i] = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch)[iu];
+      std::uint32_t* out = row + x0;
+      std::int32_t u = spans[j].u, v = spans[j].v;
+      if (inStep) {
+        const int iv = std::clamp(v >> 16, minV, maxV);
+        int first = std::clamp(u >> 16, minU, maxU);
+        int count = std::min(to - from, maxU - first + 1);
+        const auto* in = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch);
+        if (plain && texture.opaque) {
+          clearRow(row, 0, x0 + from);
+          clearRow(row, x0 + from + count, dst.w);
+          std::memcpy(out + from, in + first, std::size_t(count) * sizeof(std::uint32_t));
+          continue;
         }
+        if (!fast) {
+          blendRow(in + first, out + from, count);
+          continue;
+        }
+        // Zero texels change nothing: only the row's span of others is
+        // blended, and plain opaque texels are copied.
+        const Texture::Span cover = texture.spans[std::size_t(iv)];
+        const int lo = std::max(first, cover.lo), hi = std::min(first + count, cover.hi);
+        if (lo >= hi) continue;
+        std::uint32_t* o = out + from - first;  // o[i] is the pixel of texel in[i]
+        if (!plain) {
+          blendRow(in + lo, o + lo, hi - lo);
+          continue;
+        }
+        const int solidLo = std::clamp(cover.solidLo, lo, hi), solidHi = std::clamp(cover.solidHi, solidLo, hi);
+        blendRow(in + lo, o + lo, solidLo - lo);
+        std::memcpy(o + solidLo, in + solidLo, std::size_t(solidHi - solidLo) * sizeof(std::uint32_t));
+        blendRow(in + solidHi, o + solidHi, hi - solidHi);
+        continue;
       }
-      blendRow(texels, out + x, n);
+      // Texels are gathered a batch at a time and blended as a row. Clamped:
+      // rounding at a span's ends must never leave the picture. Positions
+      // move in a straight line, so when both ends of the span are inside,
+      // every texel between is too and needs no clamping.
+      auto inside = [](std::int64_t f, int lo, int hi) {
+        return f >= (std::int64_t(lo) << 16) && f < (std::int64_t(hi + 1) << 16);
+      };
+      const std::int64_t last = to - from - 1;
+      const bool unclamped = fast && inside(u, minU, maxU) && inside(v, minV, maxV) &&
+                             inside(u + last * du, minU, maxU) && inside(v + last * dv, minV, maxV);
+      constexpr int kBatch = 64;
+      std::uint32_t texels[kBatch];
+      for (int x = from; x < to; x += kBatch) {
+        const int n = std::min(kBatch, to - x);
+        if (unclamped) {
+          pixel_rows::gather(srcTexels, texelPitch, src.h, u, v, du, dv, n, texels);
+          u += n * du, v += n * dv;
+        } else {
+          for (int i = 0; i < n; ++i, u += du, v += dv) {
+            const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
+            texels[i] = srcTexels[std::ptrdiff_t(iv) * texelPitch + iu];
+          }
+        }
+        blendRow(texels, out + x, n);
+      }
     }
   }
 }

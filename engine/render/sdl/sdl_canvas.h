@@ -67,9 +67,11 @@ class SdlCanvas final : public Canvas {
     SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy
     bool opaque = false;             // every texel of `pixels` has alpha 255
     // Per row of `pixels`: the texels from the first to the last one that is
-    // not zero (fully transparent), [lo, hi); lo == hi for an empty row.
+    // not zero (fully transparent), [lo, hi), lo == hi for an empty row; and
+    // the longest run of opaque ones, [solidLo, solidHi).
     struct Span {
       int lo = 0, hi = 0;
+      int solidLo = 0, solidHi = 0;
     };
     std::vector<Span> spans;
   };
