@@ -62,7 +62,7 @@ void loadAd::showImage() {
         act::call([this] { removeOverlay(); }),
     }));
     owner_->runAction(act::sequence({
-        act::delay(float(show + 1)),
+        act::delay(float(show) + 1.0f),  // in float: a stored INT_MAX must not overflow
         act::call([] { Root::getInstance()->showAds(kInterstitial); }),
     }));
   }

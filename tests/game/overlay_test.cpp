@@ -1,6 +1,9 @@
 // The interstitial loading overlay and the ad bridge without a host.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "engine/scene/picture.h"
 #include "engine/scene/progress_bar.h"
 #include "engine/scene/stage.h"
@@ -88,6 +91,18 @@ TEST_F(Overlay, AStoredShowOfFourAsksFiveSecondsAfterEntry) {
   EXPECT_FALSE(traced(kShow));
   advance(0.1);
   EXPECT_TRUE(traced(kShow));
+}
+
+TEST_F(Overlay, ALargestStoredShowStillRunsTheOverlay) {
+  // The stored value comes from outside the game; one more than the largest
+  // integer must not overflow.
+  store().setInt(keys::show, std::numeric_limits<std::int32_t>::max());
+  start();
+  advance(2.2);
+  EXPECT_EQ(background(), nullptr);
+  EXPECT_TRUE(store().getBool(keys::BigBannerload, false));
+  advance(10);
+  EXPECT_FALSE(traced(kShow));
 }
 
 TEST_F(Overlay, AnyOtherUseCaseLeavesThePictureUntilTheSceneIsLeft) {
