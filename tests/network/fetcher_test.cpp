@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -286,7 +287,11 @@ TEST_F(FetcherTest, ProcessExitsCleanlyWithARequestInFlight) {
                                                    std::_Exit(3);  // a completion after exit began
                                                  }});
         stepUntil([&] { return server.arrived() == 1; });
-        std::exit(server.arrived() == 1 ? 0 : 2);
+        const int code = server.arrived() == 1 ? 0 : 2;
+        // This child ran its own set-up, and exits without the tear-down.
+        std::error_code ec;
+        std::filesystem::remove_all(writableDir(), ec);
+        std::exit(code);
       },
       ::testing::ExitedWithCode(0), "");
 }
