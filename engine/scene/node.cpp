@@ -67,6 +67,11 @@ void Node::addChild(Node* child, int localZ) {
     log("addChild: node \"%s\" already has a parent; not added", child->name_.c_str());
     return;
   }
+  for (const Node* n = parent_; n; n = n->parent_)
+    if (n == child) {
+      log("addChild: node \"%s\" is above \"%s\" in its tree; not added", child->name_.c_str(), name_.c_str());
+      return;
+    }
   child->retain();
   child->parent_ = this;
   child->localZ_ = localZ;

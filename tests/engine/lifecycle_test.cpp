@@ -241,4 +241,19 @@ TEST_F(Lifecycle, AFrameCallbackTakenAwayByAnotherIsNotCalledInThatStep) {
   scheduler.unschedule("replaced");
 }
 
+TEST_F(Lifecycle, ANodeCannotBecomeAChildOfItsOwnSubtree) {
+  // Only a node without a parent can be added, and the top of a tree has
+  // none: adding it under one of its own descendants would close a loop.
+  Node* top = Node::create();
+  Node* middle = Node::create();
+  Node* leaf = Node::create();
+  top->addChild(middle);
+  middle->addChild(leaf);
+  leaf->addChild(top);
+  EXPECT_EQ(top->parent(), nullptr);
+  EXPECT_TRUE(leaf->children().empty());
+  EXPECT_EQ(leaf->root(), top);
+  EXPECT_TRUE(loggedContaining("addChild"));
+}
+
 }  // namespace
