@@ -1,10 +1,14 @@
 // Headless rendering: pixels of known scenes drawn by the software backend,
-// exact fit on a stretched frame, draw order, the fade, text, textures, and
-// screen capture into a PNG.
+// exact fit on a stretched frame, draw order, the fade, text, textures,
+// screen capture into a PNG, and the fast picture paths against the plain
+// per-pixel ones.
 #include <SDL.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/window.h"
@@ -13,6 +17,7 @@
 #include "engine/render/frame_renderer.h"
 #include "engine/render/render_device.h"
 #include "engine/render/screen_capture.h"
+#include "engine/render/sdl/pixel_rows.h"
 #include "engine/render/sdl/sdl_canvas.h"
 #include "engine/particles/emitter.h"
 #include "engine/platform/web_view.h"
@@ -340,6 +345,161 @@ TEST_F(RenderTest, CaptureWithoutAnInstalledRendererStillDraws) {
   auto png = eng::Image::decode(writableDir() + "plain.png");
   ASSERT_NE(png, nullptr);
   EXPECT_TRUE(near(pixel(*png, 5, 5), kYellow));
+}
+
+// --- fast paths against the scalar reference -----------------------------------
+
+// Premultiplied texels as the canvas keeps them: zero, opaque or in between,
+// with runs of each so the block shortcuts are taken too.
+std::vector<std::uint32_t> randomTexels(int n) {
+  std::vector<std::uint32_t> out(static_cast<std::size_t>(n));
+  std::uint32_t kind = 0;
+  for (auto& p : out) {
+    if (lrand48() % 5 == 0) kind = std::uint32_t(lrand48() % 3);
+    const std::uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : std::uint32_t(lrand48() % 256);
+    auto c = [a] { return a == 0 ? 0u : std::uint32_t(lrand48()) % (a + 1); };
+    p = a << 24 | c() << 16 | c() << 8 | c();
+  }
+  return out;
+}
+
+TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
+  srand48(7);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int n = int(lrand48() % 40), offset = int(lrand48() % 4);  // every tail length and alignment
+    const std::vector<std::uint32_t> in = randomTexels(n + offset), under = randomTexels(n + offset);
+    const eng::pixel_rows::Modulation m{std::uint32_t(lrand48() % 256), std::uint32_t(lrand48() % 256),
+                                        std::uint32_t(lrand48() % 256), std::uint32_t(lrand48() % 256)};
+    std::vector<std::uint32_t> fast = under, slow = under;
+    eng::pixel_rows::blend(in.data() + offset, fast.data() + offset, n);
+    eng::pixel_rows::blendScalar(in.data() + offset, slow.data() + offset, n);
+    EXPECT_EQ(fast, slow) << "plain";
+    fast = slow = under;
+    eng::pixel_rows::blendModulated(in.data() + offset, fast.data() + offset, n, m);
+    eng::pixel_rows::blendModulatedScalar(in.data() + offset, slow.data() + offset, n, m);
+    EXPECT_EQ(fast, slow) << "tinted and faded";
+
+    // A line through a 50 x 40 picture (pitch 52) from a random inner point.
+    const int pitch = 52, rows = 40;
+    const std::vector<std::uint32_t> picture = randomTexels(pitch * rows);
+    const std::int32_t du = std::int32_t(lrand48() % 131072) - 65536, dv = std::int32_t(lrand48() % 131072) - 65536;
+    const std::int32_t u = std::int32_t(lrand48() % (50 << 16)), v = std::int32_t(lrand48() % (rows << 16));
+    int inside = 0;
+    for (std::int64_t i = 0; i < n; ++i, inside = int(i)) {
+      const std::int64_t ui = u + i * du, vi = v + i * dv;
+      if (ui < 0 || vi < 0 || (ui >> 16) >= 50 || (vi >> 16) >= rows) break;
+    }
+    std::vector<std::uint32_t> gathered(static_cast<std::size_t>(inside)), want(gathered.size());
+    eng::pixel_rows::gather(picture.data(), pitch, rows, u, v, du, dv, inside, gathered.data());
+    eng::pixel_rows::gatherScalar(picture.data(), pitch, u, v, du, dv, inside, want.data());
+    EXPECT_EQ(gathered, want) << "gather of " << inside;
+  }
+}
+
+// Random pictures (opaque, soft-edged, with zero rows and runs), turned,
+// scaled, mirrored, cut to part of the image, partly off the frame, tinted
+// and faded, drawn by the fast canvas and by the reference one: every byte of
+// the two frames agrees. The first picture of some frames is opaque and in
+// step with the pixels, so the clear is left to the pixels it does not cover.
+TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
+  srand48(11);
+  std::vector<std::shared_ptr<eng::Image>> images;
+  for (int i = 0; i < 8; ++i) {
+    const int w = i == 0 ? 1 : 1 + int(lrand48() % 70), h = i == 0 ? 1 : 1 + int(lrand48() % 70);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+        const float dx = float(x) - float(w) / 2, dy = float(y) - float(h) / 2;
+        const float d = std::sqrt(dx * dx + dy * dy), r = float(std::min(w, h)) / 2;
+        const int alpha[] = {255, d < r - 3 ? 255 : d < r ? int((r - d) * 85) : 0, y % 4 == 0 ? 0 : int(lrand48() % 256),
+                             x < w / 3 ? 0 : 255};
+        p[0] = (unsigned char)(lrand48() % 256), p[1] = (unsigned char)(lrand48() % 256), p[2] = (unsigned char)(lrand48() % 256);
+        p[3] = (unsigned char)alpha[i % 4];
+      }
+    images.push_back(std::make_shared<eng::Image>(s, "random"));
+  }
+  const auto cover = eng::Image::solid(320, 200, kYellow, "cover");
+  const eng::Size design{320, 200};
+  for (const eng::Size frameSize : {eng::Size{320, 200}, eng::Size{411, 237}}) {
+    auto fastDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    auto slowDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    ASSERT_TRUE(fastDevice && slowDevice);
+    dynamic_cast<eng::SdlCanvas&>(slowDevice->canvas()).setScalarReference(true);
+    for (int scene = 0; scene < 12; ++scene) {
+      SCOPED_TRACE(testing::Message() << frameSize.width << " x " << frameSize.height << ", scene " << scene);
+      const Color4 clear{(unsigned char)(lrand48() % 256), 40, 90, 255};
+      fastDevice->beginFrame(design, clear);
+      slowDevice->beginFrame(design, clear);
+      struct Draw {
+        const eng::Image* image;
+        eng::Rect source, dest;
+        eng::Affine toWorld;
+        eng::Color3 tint;
+        std::uint8_t opacity;
+      };
+      std::vector<Draw> draws;
+      if (scene % 2 == 0) {
+        // Opaque, in step with the pixels on the unstretched frame, all over it or only a part.
+        const float x = scene % 4 ? float(lrand48() % 200) - 100 : 0, y = scene % 4 ? float(lrand48() % 120) - 60 : 0;
+        draws.push_back({cover.get(), {0, 0, 320, 200}, {0, 0, 320, 200}, eng::Affine{1, 0, 0, 1, x, y}, {255, 255, 255}, 255});
+      }
+      for (int i = 0; i < 40; ++i) {
+        const eng::Image& im = *images[std::size_t(lrand48() % long(images.size()))];
+        const float w = float(im.width()), h = float(im.height());
+        eng::Rect source{0, 0, w, h};
+        if (lrand48() % 4 == 0) source = {float(lrand48() % im.width()), float(lrand48() % im.height()), w / 2 + 0.5f, h / 2 + 0.25f};
+        const eng::Rect dest = lrand48() % 3 ? eng::Rect{0, 0, source.size.width, source.size.height}
+                                             : eng::Rect{-5, -5, float(1 + lrand48() % 90), float(1 + lrand48() % 90)};
+        const int kind = int(lrand48() % 4);
+        const float turn = kind == 1 ? float(drand48() * 6.283) : kind == 2 ? float(lrand48() % 4) * 1.5707964f : 0.0f;
+        const float sx = kind == 3 ? float(lrand48() % 2 ? -1 : 1) * float(0.4 + drand48() * 2) : 1;
+        const float sy = kind == 3 ? float(0.4 + drand48() * 2) : 1;
+        const eng::Affine m{std::cos(turn) * sx, std::sin(turn) * sx, -std::sin(turn) * sy, std::cos(turn) * sy,
+                            float(lrand48() % 380) - 30, float(lrand48() % 260) - 30};
+        const int look = int(lrand48() % 3);
+        const eng::Color3 tint = look == 1 ? eng::Color3{(unsigned char)(lrand48() % 256), 255, 40} : eng::Color3{255, 255, 255};
+        draws.push_back({&im, source, dest, m, tint, look == 2 ? (unsigned char)(1 + lrand48() % 254) : (unsigned char)255});
+      }
+      for (const Draw& d : draws) {
+        fastDevice->canvas().drawImage(*d.image, d.source, d.dest, d.toWorld, d.tint, d.opacity);
+        slowDevice->canvas().drawImage(*d.image, d.source, d.dest, d.toWorld, d.tint, d.opacity);
+      }
+      auto fast = fastDevice->readFrame(), slow = slowDevice->readFrame();
+      ASSERT_TRUE(fast && slow);
+      int differing = 0;
+      for (int y = 0; y < fast->height(); ++y)
+        differing += std::memcmp(static_cast<const char*>(fast->surface()->pixels) + y * fast->surface()->pitch,
+                                 static_cast<const char*>(slow->surface()->pixels) + y * slow->surface()->pitch,
+                                 std::size_t(fast->width()) * 4) != 0;
+      EXPECT_EQ(differing, 0) << "rows differ";
+    }
+  }
+}
+
+TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {
+  // Nothing drawn, a fill first, a picture covering only part of the frame
+  // first, and an opaque picture covering all of it.
+  auto& canvas = device_->canvas();
+  const auto red = eng::Image::solid(10, 10, kRed, "red");
+  const Color4 clear{10, 20, 30, 255};
+  device_->beginFrame({960, 640}, clear);
+  EXPECT_TRUE(near(pixel(*device_->readFrame(), 5, 5), clear));
+  device_->beginFrame({960, 640}, clear);
+  canvas.fillRect({0, 0, 10, 10}, eng::Affine::identity(), kGreen);
+  auto filled = device_->readFrame();
+  EXPECT_TRUE(near(pixel(*filled, 5, 635), kGreen));
+  EXPECT_TRUE(near(pixel(*filled, 500, 300), clear));
+  device_->beginFrame({960, 640}, clear);
+  canvas.drawImage(*red, {0, 0, 10, 10}, {0, 0, 100, 100}, eng::Affine::identity(), {255, 255, 255}, 255);
+  auto part = device_->readFrame();
+  EXPECT_TRUE(near(pixel(*part, 5, 635), kRed));
+  EXPECT_TRUE(near(pixel(*part, 500, 300), clear));
+  EXPECT_TRUE(near(pixel(*part, 5, 5), clear));
+  device_->beginFrame({960, 640}, clear);
+  canvas.drawImage(*red, {0, 0, 10, 10}, {0, 0, 960, 640}, eng::Affine::identity(), {255, 255, 255}, 255);
+  EXPECT_TRUE(near(pixel(*device_->readFrame(), 959, 639), kRed));
 }
 
 }  // namespace
