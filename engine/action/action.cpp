@@ -262,7 +262,9 @@ class Repeat final : public FiniteAction {
   void update(float t) override {
     if (times_ == 0) return;
     const double rounds = double(t) * times_;
-    const unsigned target = std::min<unsigned>(times_ - 1, unsigned(rounds));
+    // Easings may run t below 0 (back-in) or past 1: clamp before converting,
+    // as a negative or too large double has no unsigned value.
+    const auto target = static_cast<unsigned>(std::clamp(rounds, 0.0, double(times_ - 1)));
     while (round_ < target) {
       inner_->update(1);
       if (stopped_) return;

@@ -188,8 +188,6 @@ TEST_F(Actions, PausedNodeWaitsAndResumes) {
   EXPECT_EQ(fired, 1);
 }
 
-}  // namespace
-
 TEST_F(Actions, FadesAndTintsEasedPastTheirEndsStayInRange) {
   // Back and elastic curves run past 0 and 1; opacity and colour must stop
   // at their limits rather than wrap round (a fade-in that overshoots would
@@ -216,3 +214,25 @@ TEST_F(Actions, FadesAndTintsEasedPastTheirEndsStayInRange) {
     EXPECT_EQ(node->color().r, 255);
   }
 }
+
+TEST_F(Actions, ARepeatEasedBelowZeroStaysInItsFirstRound) {
+  // Back-in easing runs time backwards for the first half, down to -0.1 of
+  // the whole (two rounds of twenty): no round ends there, and a move pulls
+  // back like one move of 200 would (to -20).
+  int rounds = 0;
+  node->setPosition(0, 0);
+  node->runAction(act::eased(
+      act::repeat(act::sequence({act::moveBy(0.1f, {10, 0}), act::call([&] { ++rounds; })}), 20),
+      eng::Easing::BackIn));
+  for (int i = 0; i < 30; ++i) {
+    frames(1);  // the first second of two, where back-in is below zero
+    ASSERT_EQ(rounds, 0) << "frame " << i;
+    ASSERT_LE(node->position().x, 0.01f) << "frame " << i;
+    ASSERT_GE(node->position().x, -20.5f) << "frame " << i;
+  }
+  advance(1);
+  EXPECT_EQ(rounds, 20);
+  EXPECT_NEAR(node->position().x, 200, 0.01);
+}
+
+}  // namespace

@@ -200,8 +200,6 @@ TEST_F(Menu, ACallbackMayTakeTheMenuAway) {
   frames(1);
 }
 
-}  // namespace
-
 TEST_F(Menu, AButtonTakenAwayWhileTheFingerIsOnItNeitherCrashesNorFires) {
   // The finger rests on the button while the screen removes it (a timed
   // action, say); the button is freed before the finger moves or lifts.
@@ -218,3 +216,5 @@ TEST_F(Menu, AButtonTakenAwayWhileTheFingerIsOnItNeitherCrashesNorFires) {
     EXPECT_FALSE(menu_->tracking());
   }
 }
+
+}  // namespace

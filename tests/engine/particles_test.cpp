@@ -362,8 +362,6 @@ TEST_F(Particles, ShippedFilesLoadAsBurstsOrTrails) {
   }
 }
 
-}  // namespace
-
 TEST_F(Particles, AHugeRateOfStillbornParticlesEndsTheFrame) {
   // Particles with no life are never born, so they never fill the emitter;
   // a rate far beyond what a frame can hold must still end the frame (in
@@ -377,3 +375,5 @@ TEST_F(Particles, AHugeRateOfStillbornParticlesEndsTheFrame) {
     e->removeFromParent();
   }
 }
+
+}  // namespace
