@@ -217,7 +217,8 @@ void InputRouter::dispatchTouches(Phase phase, const std::vector<ViewTouch>& in)
     if (!live(*r)) continue;
     if (r->kind_ == ListenerKind::TouchAllAtOnce) {
       auto& l = static_cast<TouchAllAtOnceListener&>(*r);
-      const TouchAllAtOnceListener::Handler& handler = phase == Phase::Began   ? l.onBegan
+      // Copies, here and below: a handler may replace itself while it runs.
+      const TouchAllAtOnceListener::Handler handler = phase == Phase::Began   ? l.onBegan
                                                        : phase == Phase::Moved ? l.onMoved
                                                        : phase == Phase::Ended ? l.onEnded
                                                                                : l.onCancelled;
@@ -230,7 +231,8 @@ void InputRouter::dispatchTouches(Phase phase, const std::vector<ViewTouch>& in)
       auto state = touches_.find(t.id());
       if (state == touches_.end() || state->second.abandoned) continue;
       if (phase == Phase::Began) {
-        if (swallowed[i] || !l.onBegan || !l.onBegan(t)) continue;
+        if (swallowed[i] || !l.onBegan) continue;
+        if (const std::function<bool(const Touch&)> began = l.onBegan; !began(t)) continue;
         state = touches_.find(t.id());  // the handler may have changed the touches
         if (state != touches_.end() && !state->second.abandoned && l.registered_)
           state->second.claimers.push_back(l.id_);
@@ -239,7 +241,7 @@ void InputRouter::dispatchTouches(Phase phase, const std::vector<ViewTouch>& in)
       }
       const auto& claimers = state->second.claimers;
       if (std::find(claimers.begin(), claimers.end(), l.id_) == claimers.end()) continue;
-      const std::function<void(const Touch&)>& handler = phase == Phase::Moved   ? l.onMoved
+      const std::function<void(const Touch&)> handler = phase == Phase::Moved   ? l.onMoved
                                                          : phase == Phase::Ended ? l.onEnded
                                                                                  : l.onCancelled;
       if (handler) handler(t);
@@ -272,7 +274,7 @@ void InputRouter::dispatchKey(KeyCode code, bool pressed) {
   for (const Retained<InputListener>& r : ordered(bit(ListenerKind::Key))) {
     if (!live(*r)) continue;
     auto& l = static_cast<KeyListener&>(*r);
-    const std::function<void(KeyCode)>& handler = pressed ? l.onPressed : l.onReleased;
+    const std::function<void(KeyCode)> handler = pressed ? l.onPressed : l.onReleased;
     if (handler) handler(code);
   }
 }
@@ -282,7 +284,7 @@ void InputRouter::accelerated(const Acceleration& reading) {
   for (const Retained<InputListener>& r : ordered(bit(ListenerKind::Acceleration))) {
     if (!live(*r)) continue;
     auto& l = static_cast<AccelerationListener&>(*r);
-    if (l.onAcceleration) l.onAcceleration(reading);
+    if (const std::function<void(const Acceleration&)> handler = l.onAcceleration) handler(reading);
   }
 }
 

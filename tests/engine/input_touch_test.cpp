@@ -281,6 +281,32 @@ TEST_F(TouchRouting, DestroyingANodeInsideItsListenerIsSafe) {
   }
 }
 
+TEST_F(TouchRouting, AHandlerMayReplaceItselfWhileItRuns) {
+  // A screen that reacts to the first touch only swaps its handlers from
+  // inside them; the running handler's captures must outlive the swap.
+  Node* n = addNode(stage, "screen");
+  auto* one = oneByOne(n, "one", true);
+  const std::string name = "first touch, a name long enough to live on the heap";
+  one->onBegan = [this, one, name](const Touch&) {
+    one->onBegan = [this](const Touch&) {
+      events.push_back("later:began");
+      return true;
+    };
+    events.push_back(name);
+    return true;
+  };
+  auto* all = allAtOnce(n, "all");
+  all->onEnded = [this, all, name](const std::vector<Touch>&) {
+    all->onEnded = nullptr;
+    events.push_back(name + " ended");
+  };
+  gesture(1);
+  gesture(2);
+  // One node: its listeners in registration order.
+  EXPECT_EQ(events, (Events{name, "all:began", "one:moved", "all:moved", "one:ended", name + " ended", "later:began",
+                            "all:began", "one:moved", "all:moved", "one:ended"}));
+}
+
 TEST_F(TouchRouting, AStretchedFrameMapsViewPointsToDesignPoints) {
   eng::Engine::instance().setWindow(std::make_unique<eng::PlainWindow>("test", eng::Size{1280, 720}));
   Node* node = addNode(stage, "node");
