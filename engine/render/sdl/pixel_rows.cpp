@@ -29,11 +29,12 @@ void gatherScalar(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
 namespace {
 
 // Four pixels of bytes as 16-bit lanes (one pixel per four lanes) and back.
-// Every lane of x * f stays below 65536 (x, f <= 255), so the 16-bit steps
-// are the same sums `scaleLanes` does in its 32-bit lanes.
+// Every lane of t = x * f + 128 stays below 65536 (x, f <= 255), and for
+// such t, (t + (t >> 8)) >> 8 as `scaleLanes` does it is (t * 257) >> 16,
+// the high half of one multiplication.
 inline __m128i scale16(__m128i x, __m128i f) {
   const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, f), _mm_set1_epi16(0x80));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_mulhi_epu16(t, _mm_set1_epi16(0x0101));
 }
 
 // The alpha lane of each pixel copied into all four of its lanes, inverted.
