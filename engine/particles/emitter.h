@@ -131,8 +131,8 @@ class Emitter : public Node {
   float elapsed_ = 0;
   float emitCarry_ = 0;
   std::string schedulerKey_;
-  // Shared with the frame callback, which checks it: the scheduler steps a
-  // copy of its entries, so the callback may run once after unscheduling.
+  // Shared with the frame callback, which checks it before it touches the
+  // emitter: a guard beside unscheduling, which already stops the callback.
   std::shared_ptr<bool> alive_;
 };
 
