@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -480,7 +481,7 @@ TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
 
 TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {
   // Nothing drawn, a fill first, a picture covering only part of the frame
-  // first, and an opaque picture covering all of it.
+  // first, an opaque picture covering all of it, and broken pictures.
   auto& canvas = device_->canvas();
   const auto red = eng::Image::solid(10, 10, kRed, "red");
   const Color4 clear{10, 20, 30, 255};
@@ -500,6 +501,13 @@ TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {
   device_->beginFrame({960, 640}, clear);
   canvas.drawImage(*red, {0, 0, 10, 10}, {0, 0, 960, 640}, eng::Affine::identity(), {255, 255, 255}, 255);
   EXPECT_TRUE(near(pixel(*device_->readFrame(), 959, 639), kRed));
+  // Pictures whose transform has gone infinite or NaN draw nothing.
+  device_->beginFrame({960, 640}, clear);
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (const eng::Affine& broken : {eng::Affine{1, 0, 0, 1, nan, 0}, eng::Affine{inf, 0, 0, 1, 0, 0},
+                                    eng::Affine{1, nan, 0, 1, 0, 0}, eng::Affine{1, 0, 0, 1, 0, -inf}})
+    canvas.drawImage(*red, {0, 0, 10, 10}, {0, 0, 960, 640}, broken, {255, 255, 255}, 255);
+  EXPECT_TRUE(near(pixel(*device_->readFrame(), 480, 320), clear));
 }
 
 }  // namespace

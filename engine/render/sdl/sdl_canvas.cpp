@@ -209,6 +209,10 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
   const float det = m.a * m.d - m.b * m.c;
   if (std::fabs(det) < 1e-12f) return;  // squashed flat: nothing covers a pixel centre
   const Affine t = nodeToTexel * m.inverse();
+  // A transform gone infinite or NaN (a broken parent) draws nothing rather
+  // than feeding NaN into the integer row bounds.
+  for (float f : {t.a, t.b, t.c, t.d, t.tx, t.ty})
+    if (!std::isfinite(f)) return;
 
   // Output rows and columns the quad can touch.
   const Rect box = m.apply(dest);

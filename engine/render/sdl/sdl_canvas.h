@@ -11,7 +11,10 @@
 // the SDL this project builds against, and its modulated and turned copies
 // are several times too slow. The canvas maps every output pixel centre
 // through the inverse of the same full transform (nearest texel), multiplies
-// by tint and opacity and blends "source over". Flat rectangles and text go
+// by tint and opacity and blends "source over", a row at a time
+// (pixel_rows.h): zero texels at the ends of rows are skipped, opaque runs
+// copied, and the frame's clear is left to the pixels the first picture
+// does not cover when that picture is opaque. Flat rectangles and text go
 // through the SDL renderer on both (flushed in order with the pictures).
 //
 // Textures (or converted pixel copies) are made on first use of an image
