@@ -64,8 +64,6 @@ inline void store(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_ca
 
 }  // namespace
 
-bool vectorised() { return true; }
-
 // A zero texel leaves the pixel as it is and an opaque one replaces it, so
 // blocks of four of either need no blending.
 void blend(const std::uint32_t* in, std::uint32_t* out, int n) {
@@ -136,8 +134,6 @@ void gather(const std::uint32_t* texels, int pitch, int rows, std::int32_t u, st
 }
 
 #else
-
-bool vectorised() { return false; }
 
 void gather(const std::uint32_t* texels, int pitch, int, std::int32_t u, std::int32_t v, std::int32_t du,
             std::int32_t dv, int n, std::uint32_t* out) {

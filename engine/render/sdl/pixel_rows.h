@@ -37,9 +37,6 @@ struct Modulation {
   }
 };
 
-// True when the row functions below run the SSE2 code.
-bool vectorised();
-
 // out[i] = over(in[i], out[i]) for i < n.
 void blend(const std::uint32_t* in, std::uint32_t* out, int n);
 void blendScalar(const std::uint32_t* in, std::uint32_t* out, int n);
