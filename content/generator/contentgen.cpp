@@ -272,8 +272,10 @@ struct Counts {
   int made = 0, kept = 0;
 };
 
-// One line: name width height r g b [shape]
-bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
+// Calls `row(words, lineNo)` for every line of a table that holds words;
+// false when the table cannot be read or a row returns false.
+template <class Row>
+bool forEachRow(const fs::path& table, Row row) {
   std::ifstream in(table);
   if (!in) {
     std::fprintf(stderr, "contentgen: cannot read %s\n", table.c_str());
@@ -284,7 +286,14 @@ bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest
   while (std::getline(in, line)) {
     ++lineNo;
     const std::vector<std::string> w = words(line);
-    if (w.empty()) continue;
+    if (!w.empty() && !row(w, lineNo)) return false;
+  }
+  return true;
+}
+
+// One line: name width height r g b [shape]
+bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
+  return forEachRow(table, [&](const std::vector<std::string>& w, int lineNo) {
     if (w.size() < 6 || w.size() > 7) {
       std::fprintf(stderr, "%s:%d: expected: name width height r g b [shape]\n", table.c_str(), lineNo);
       return false;
@@ -305,7 +314,7 @@ bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest
                                       w[3] + "|" + w[4] + "|" + w[5] + "|" + shape));
     if (manifest.upToDate(name, sig, out)) {
       ++counts.kept;
-      continue;
+      return true;
     }
     Canvas cv(width, height);
     const Rgba fill{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255};
@@ -318,8 +327,8 @@ bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest
     }
     manifest.record(name, sig);
     ++counts.made;
-  }
-  return true;
+    return true;
+  });
 }
 
 // --- sounds -----------------------------------------------------------------------
@@ -388,17 +397,7 @@ std::vector<std::int16_t> tune(const std::string& name, bool music) {
 
 // One line: name [music]
 bool sounds(const fs::path& table, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
-  std::ifstream in(table);
-  if (!in) {
-    std::fprintf(stderr, "contentgen: cannot read %s\n", table.c_str());
-    return false;
-  }
-  std::string line;
-  int lineNo = 0;
-  while (std::getline(in, line)) {
-    ++lineNo;
-    const std::vector<std::string> w = words(line);
-    if (w.empty()) continue;
+  return forEachRow(table, [&](const std::vector<std::string>& w, int lineNo) {
     if (w.size() > 2 || (w.size() == 2 && w[1] != "music")) {
       std::fprintf(stderr, "%s:%d: expected: name [music]\n", table.c_str(), lineNo);
       return false;
@@ -408,7 +407,7 @@ bool sounds(const fs::path& table, const fs::path& outRoot, Manifest& manifest, 
     const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + w[0] + (music ? "|music" : "")));
     if (manifest.upToDate(w[0], sig, out)) {
       ++counts.kept;
-      continue;
+      return true;
     }
     if (!writeAll(out, wav(tune(w[0], music)))) {
       std::fprintf(stderr, "contentgen: cannot write %s\n", out.c_str());
@@ -416,8 +415,8 @@ bool sounds(const fs::path& table, const fs::path& outRoot, Manifest& manifest, 
     }
     manifest.record(w[0], sig);
     ++counts.made;
-  }
-  return true;
+    return true;
+  });
 }
 
 // --- copied files ------------------------------------------------------------------
