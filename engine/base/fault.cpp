@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/base/format.h"
 #include "engine/base/log.h"
 
 namespace eng {
@@ -15,13 +16,12 @@ std::function<void(const std::string&)>& handler() {
 }  // namespace
 
 void contentFault(const char* format, ...) {
-  char buffer[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  const std::string message = formatLine(format, args);
   va_end(args);
-  log("content error: %s", buffer);
-  if (handler()) handler()(buffer);
+  log("content error: %s", message.c_str());
+  if (handler()) handler()(message);
   std::exit(70);
 }
 

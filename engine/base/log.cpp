@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/base/format.h"
+
 namespace eng {
 namespace {
 
@@ -22,26 +24,10 @@ LogState& state() {
 }  // namespace
 
 void log(const char* format, ...) {
-  char stackBuffer[512];
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, args);
+  const std::string line = formatLine(format, args);
   va_end(args);
-  std::string line;
-  if (n < 0) {
-    line = format;
-  } else if (static_cast<size_t>(n) < sizeof stackBuffer) {
-    line.assign(stackBuffer, static_cast<size_t>(n));
-  } else {
-    line.resize(static_cast<size_t>(n) + 1);
-    std::vsnprintf(line.data(), line.size(), format, copy);
-    line.resize(static_cast<size_t>(n));
-  }
-  va_end(copy);
-  // One line per call: an embedded newline would break the log's format.
-  for (char& c : line) if (c == '\n' || c == '\r') c = ' ';
 
   LogState& s = state();
   std::lock_guard lock(s.mutex);

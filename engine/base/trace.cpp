@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "engine/base/format.h"
 #include "engine/core/engine.h"
 
 namespace eng {
@@ -15,17 +16,14 @@ std::function<void(const std::string&)>& sink() {
 
 void trace(const char* format, ...) {
   if (!sink()) return;
-  char body[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(body, sizeof body, format, args);
-  va_end(args);
   // One line per call: addresses and texts from the network may hold newlines.
-  for (char* c = body; *c; ++c)
-    if (*c == '\n' || *c == '\r') *c = ' ';
-  char line[1100];
-  std::snprintf(line, sizeof line, "%.3f %s", Engine::instance().time(), body);
-  sink()(line);
+  const std::string body = formatLine(format, args);
+  va_end(args);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%.3f ", Engine::instance().time());
+  sink()(stamp + body);
 }
 
 void setTraceSink(std::function<void(const std::string&)> s) { sink() = std::move(s); }

@@ -2,6 +2,9 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+
+#include "engine/base/format.h"
 
 namespace eng {
 namespace {
@@ -15,12 +18,11 @@ PlatformLogWriter writer = toStderr;
 }  // namespace
 
 void platformLogDebug(const char* tag, const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = formatLine(format, args);
   va_end(args);
-  writer(tag, text);
+  writer(tag, text.c_str());
 }
 
 void setPlatformLogWriter(PlatformLogWriter w) { writer = w ? w : toStderr; }
