@@ -1,0 +1,77 @@
+#include "game/activities/common/effects.h"
+
+#include <cstdlib>
+
+#include "engine/action/action.h"
+#include "engine/particles/emitter.h"
+#include "engine/scene/picture.h"
+#include "game/app/music.h"
+
+namespace act = eng::act;
+
+namespace activity {
+
+void pulse(Music& sound, eng::Node* node) { sound.scaleUpDown(node, 0.3f, 1.1f, 1.0f); }
+
+int cheer(Music& sound) {
+  const int n = static_cast<int>(lrand48() % 13);
+  sound.playEffect("sounds/Exp/" + std::to_string(n) + ".mp3");
+  return n;
+}
+
+void celebrationBurst(Music& sound, eng::Emitter* explosion) {
+  sound.stopAllEffect();
+  explosion->reset();
+  cheer(sound);
+}
+
+Particles addParticles(eng::Node* layer, int explosionZ, int trailZ) {
+  Particles p;
+  p.explosion = eng::Emitter::create("particles/explosion.plist");
+  p.explosion->setPosition(480, 320);
+  p.explosion->stop();
+  layer->addChild(p.explosion, explosionZ, "explosion");
+  p.trail = eng::Emitter::create("particles/moveParticle.plist");
+  p.trail->setPosition(480, 320);
+  p.trail->stop();
+  layer->addChild(p.trail, trailZ, "touchTrail");
+  return p;
+}
+
+void HandHint::create(Music& sound, eng::Node* layer, int z) {
+  hand_ = eng::Picture::create("hand-XS.png");
+  sound.shakeNodeEase(hand_, 0, -5, 0.5f);
+  hand_->setVisible(false);
+  layer->addChild(hand_, z, "handHint");
+}
+
+void HandHint::showAt(eng::Vec2 place) {
+  hand_->setPosition(place);
+  hand_->setVisible(true);
+}
+
+void HandHint::hide() { hand_->setVisible(false); }
+
+void RubBar::attach(eng::Node* bar) {
+  bar_ = bar;
+  inner_ = bar->child("inner");
+}
+
+void RubBar::show() { bar_->setVisible(true); }
+
+void RubBar::emptyAndHide() {
+  inner_->setScaleX(0);
+  bar_->setVisible(false);
+}
+
+bool RubBar::advance() {
+  if (inner_->scaleX() >= 1.0f) return true;
+  inner_->setScaleX(static_cast<float>(static_cast<double>(inner_->scaleX()) + kStep));
+  return false;
+}
+
+float RubBar::fill() const { return inner_->scaleX(); }
+
+void sendHome(eng::Node* tool, eng::Vec2 home, float seconds) { tool->runAction(act::moveTo(seconds, home)); }
+
+}  // namespace activity
