@@ -5,6 +5,8 @@
 #include "android/native_entry.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/stage.h"
+#include "engine/script/node_path.h"
+#include "game/app/stored_keys.h"
 
 namespace gametest {
 
@@ -35,6 +37,45 @@ std::string GameTest::screenClass() const {
 
 bool GameTest::traced(const std::string& line) const {
   return std::find(traces_.begin(), traces_.end(), line) != traces_.end();
+}
+
+eng::Node* GameTest::node(const std::string& path) const {
+  std::string error;
+  eng::Node* found = eng::findNodeByPath(eng::Engine::instance().runningStage(), path, &error);
+  EXPECT_NE(found, nullptr) << path << ": " << error;
+  return found;
+}
+
+void GameTest::tap(eng::Vec2 at) {
+  eng::InputRouter& input = eng::InputRouter::instance();
+  input.injectTouchDown(0, at);
+  frames(1);
+  input.injectTouchUp(0, at);
+  frames(1);
+}
+
+void GameTest::tapNode(const std::string& path) {
+  if (eng::Node* n = node(path)) tap(eng::touchPointOf(*n));
+}
+
+void GameTest::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
+  eng::InputRouter& input = eng::InputRouter::instance();
+  input.injectTouchDown(0, from);
+  frames(1);
+  for (int i = 1; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
+    input.injectTouchMove(0, {from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    frames(1);
+  }
+  input.injectTouchUp(0, to);
+  frames(1);
+}
+
+void GameTest::closeBigBanner() {
+  // The stand-in banner has no close button yet: write its flag as the
+  // button does. The real banner is closed by touching its "cross".
+  store().setBool(keys::BigBannerCross, true);
+  advance(2.1);
 }
 
 }  // namespace gametest

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/geometry.h"
+
 #include "engine/audio/recording/recording_audio.h"
 #include "engine/base/trace.h"
 #include "engine/core/app_base.h"
@@ -31,6 +33,18 @@ class GameTest : public harness::EngineTest {
   // Trace lines without their time stamps.
   const std::vector<std::string>& traces() const { return traces_; }
   bool traced(const std::string& line) const;
+
+  // --- touches, as a child makes them (design coordinates, one finger) -------
+  // The node a script path names under the running stage (see node_path.h);
+  // fails the test when there is none.
+  eng::Node* node(const std::string& path) const;
+  void tap(eng::Vec2 at);
+  void tapNode(const std::string& path);
+  // Finger down at `from`, `steps` moves to `to` one frame apart, finger up.
+  void drag(eng::Vec2 from, eng::Vec2 to, int steps = 10);
+  // Touches the big banner's close button and waits for the scene's next
+  // 2 s check to see it.
+  void closeBigBanner();
 
  private:
   std::vector<std::string> traces_;
