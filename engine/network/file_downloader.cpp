@@ -7,10 +7,6 @@
 #include "engine/base/trace.h"
 
 namespace eng {
-namespace {
-long toMs(double seconds) { return seconds > 0 ? std::max(1L, std::lround(seconds * 1000)) : 0; }
-}  // namespace
-
 FileDownloader::FileDownloader(Transport& transport) : transport_(transport) {}
 
 FileDownloader::~FileDownloader() {
@@ -24,8 +20,8 @@ void FileDownloader::download(const std::string& sourceUrl, const std::string& d
   TransferSpec spec;
   spec.url = sourceUrl;
   spec.destination = destination;
-  spec.connectTimeoutMs = toMs(connectSeconds_);
-  spec.totalTimeoutMs = toMs(totalSeconds_);
+  spec.connectTimeoutMs = timeoutMs(connectSeconds_);
+  spec.totalTimeoutMs = timeoutMs(totalSeconds_);
   auto slot = std::make_shared<std::uint64_t>(0);
   const std::uint64_t id = transport_.reserve([this, slot](TransferResult&& r) { deliver(*slot, std::move(r)); });
   *slot = id;

@@ -39,6 +39,11 @@ struct TransferSpec {
   long totalTimeoutMs = 0;
 };
 
+// Seconds as a TransferSpec limit (0: the default above). Zero, negative and
+// NaN give 0, and so do infinity and anything from 2^31 ms (about 24.8
+// Anything else above zero is at least 1 ms.
+long timeoutMs(double seconds);
+
 struct TransferResult {
   // The transfer ran to its end (whatever the status). False: no complete
   // response arrived (refused, timed out, cut off, refused scheme, cancelled

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -70,6 +71,10 @@ class FetcherTest : public nettest::NetworkTest {
     http.Get("/silent", [this](const httplib::Request&, httplib::Response&) {
       server.arrive();
       server.hold();
+    });
+    http.Get("/late", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      res.set_content("late", "text/plain");
     });
     http.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
     http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
@@ -208,6 +213,34 @@ TEST_F(FetcherTest, ServerThatNeverAnswersOutlastsTheConnectionTimeout) {
   EXPECT_EQ(results.count("plain"), 0u);
   EXPECT_EQ(plain.inFlight(), 1u);
   EXPECT_TRUE(eng::networkBusy());
+}
+
+TEST(TransferLimits, SecondsBecomeWholeMillisecondsOrNoLimit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double seconds;
+    long ms;
+  } cases[] = {
+      {0, 0},          {-1, 0},        {std::nan(""), 0}, {-inf, 0},          {0.0001, 1},
+      {4, 4000},       {2.5004, 2500}, {2147483.647, 2147483647},           {2147483.648, 0},
+      {1e20, 0},       {inf, 0},       {std::numeric_limits<double>::max(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eng::timeoutMs(c.seconds), c.ms) << c.seconds;
+}
+
+// Limits too large to wait out are no limit, not one that has run out.
+TEST_F(FetcherTest, HugeTimeOutsDoNotCutARequestShort) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double limit : {1e20, inf, std::numeric_limits<double>::max()}) {
+    HttpFetcher fetcher;
+    fetcher.setConnectTimeout(limit);
+    fetcher.setTotalTimeout(limit);
+    results.clear();
+    fetch(fetcher, server.url("/late"), "late");
+    ASSERT_TRUE(stepUntil([&] { return results.count("late") == 1; })) << limit;
+    EXPECT_TRUE(results["late"].succeeded) << limit << ": " << results["late"].error;
+    EXPECT_EQ(text(results["late"].body), "late");
+  }
 }
 
 TEST_F(FetcherTest, EndingTheDirectorCancelsRequestsInFlight) {
