@@ -41,7 +41,8 @@ struct TransferSpec {
 
 // Seconds as a TransferSpec limit (0: the default above). Zero, negative and
 // NaN give 0, and so do infinity and anything from 2^31 ms (about 24.8
-// Anything else above zero is at least 1 ms.
+// days) up, which no transfer could wait out. Anything else above zero is
+// at least 1 ms.
 long timeoutMs(double seconds);
 
 struct TransferResult {
