@@ -4,6 +4,7 @@
 
 #include "engine/base/object.h"
 #include "engine/base/trace.h"
+#include "engine/platform/url_opener.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/canvas.h"
 
@@ -26,6 +27,9 @@ void WebView::loadUrl(const std::string& address) {
   url_ = address;
   loaded_.push_back(address);
   trace("webview: load %s", address.c_str());
+  // Without a browser engine the page itself goes to the desktop's browser
+  // (only recorded when no launcher is installed, as in headless runs).
+  UrlOpener::shared().open(address);
 }
 
 void WebView::setScalesPageToFit(bool on) {
