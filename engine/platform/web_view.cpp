@@ -20,6 +20,9 @@ WebView* WebView::create() { return makeObject<WebView>(); }
 
 bool WebView::init() {
   setAnchor({0.5f, 0.5f});
+  // A device's page view is a view of its own over the game's drawing,
+  // whatever the node's place in the tree; the panel stands in for it there.
+  setGlobalZOrder(kOverTheGame);
   return true;
 }
 

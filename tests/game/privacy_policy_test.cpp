@@ -58,6 +58,8 @@ TEST_F(PrivacyPolicy, ThePageViewLoadsThePrivacyAddress) {
     EXPECT_EQ(p->pageView()->position(), (eng::Vec2{475.26f, 304.47f}));
     EXPECT_EQ(p->pageView()->contentSize(), (eng::Size{800, 400}));
     EXPECT_TRUE(p->pageView()->scalesPageToFit());
+    // Like a device's page view, it shows over the panel behind it.
+    EXPECT_GT(p->pageView()->effectiveGlobalZOrder(), p->panel()->effectiveGlobalZOrder());
     // Headless it is recorded; at a desktop it goes to the browser.
     EXPECT_EQ(eng::UrlOpener::shared().opened(), (std::vector<std::string>{c.loaded}));
   }
