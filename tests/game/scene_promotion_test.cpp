@@ -79,4 +79,15 @@ TEST_F(ScenePromotionHooks, ASceneLeftWhileItWaitsLeavesNothingBehind) {
   EXPECT_EQ(eng::Engine::instance().actions().size(), 0u);
 }
 
+TEST_F(ScenePromotionHooks, TheSharedCloseHelperWorksRightAfterAFadedEntry) {
+  run(eng::Stage::create());
+  eng::Stage* stage = PromotedScene::createScene();
+  auto* scene = static_cast<PromotedScene*>(stage->children().front());
+  eng::Engine::instance().replaceStage(stage, 0.5f);
+  frames(1);
+  closeBigBanner();
+  EXPECT_TRUE(store().getBool(keys::BigBannerCross));
+  EXPECT_EQ(scene->openings, 1);
+}
+
 }  // namespace
