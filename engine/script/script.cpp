@@ -491,6 +491,17 @@ Result run(std::string_view text, const Options& options) {
   return result;
 }
 
+Result check(std::string_view text, const Options& options) {
+  Result result;
+  const Parsed parsed = parse(text);
+  if (!parsed.error.empty()) {
+    result.status = 1;
+    result.line = parsed.errorLine;
+    result.message = options.name + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error;
+  }
+  return result;
+}
+
 Result runFile(const std::string& path, Options options) {
   if (options.name == Options{}.name) options.name = path;
   auto refuse = [&](const std::string& why) {

@@ -75,6 +75,10 @@ struct Result {
 // Parses and runs the script against Engine::instance() and the running stage.
 Result run(std::string_view text, const Options& options = {});
 
+// Parses the script without running anything: status 1 with the same
+// message as `run` for a mistake in the text, status 0 otherwise.
+Result check(std::string_view text, const Options& options = {});
+
 // Reads the file and runs it; messages name the file unless `options.name`
 // was changed. An unreadable file, a directory and a file of more than 4 MiB
 // (also one that never ends, such as /dev/zero) fail with status 1.
