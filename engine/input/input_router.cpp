@@ -121,6 +121,13 @@ bool InputRouter::isRegistered(ListenerId id) const {
                                 [id](const Retained<InputListener>& l) { return l->id_ == id; });
 }
 
+std::vector<Node*> InputRouter::listenerNodes() const {
+  std::vector<Node*> out;
+  out.reserve(nodeListeners_.size());
+  for (const auto& [node, count] : nodeListeners_) out.push_back(node);
+  return out;
+}
+
 const Touch* InputRouter::touch(int id) const {
   auto it = touches_.find(id);
   return it == touches_.end() ? nullptr : &it->second.touch;

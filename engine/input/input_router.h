@@ -89,6 +89,9 @@ class InputRouter {
 
   bool isRegistered(ListenerId id) const;
   std::size_t listenerCount() const { return listeners_.size(); }
+  // The nodes that scene-graph listeners are registered on, each once
+  // (checks after a run).
+  std::vector<Node*> listenerNodes() const;
 
   // --- accelerometer ----------------------------------------------------------
   // Readings reach listeners only while the switch is on. The desktop
