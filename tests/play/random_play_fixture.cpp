@@ -94,8 +94,8 @@ void RandomPlay::play(std::uint64_t seed, const StartScreen& start, double secon
   summary();
 }
 
-void RandomPlay::playAndQuit(std::uint64_t seed, double seconds) {
-  begin(seed, StartScreen{"the main menu", nullptr});
+void RandomPlay::playAndQuit(std::uint64_t seed, const StartScreen& start, double seconds) {
+  begin(seed, start);
   while (played() < seconds && !HasFailure()) randomGesture();
   if (fingerDown_) touchUp();
   if (HasFailure()) return;
@@ -294,9 +294,17 @@ void RandomPlay::checkAfterRun() {
 // --- reports ----------------------------------------------------------------------------
 
 void RandomPlay::noteScreen() {
-  const std::string screen = screenClass();
-  if (!screen.empty() && std::find(screensSeen_.begin(), screensSeen_.end(), screen) == screensSeen_.end())
-    screensSeen_.push_back(screen);
+  // Every screen layer on the stage: the screen and the overlays over it.
+  std::vector<eng::Node*> todo;
+  if (eng::Stage* stage = eng::Engine::instance().runningStage()) todo.push_back(stage);
+  while (!todo.empty()) {
+    eng::Node* n = todo.back();
+    todo.pop_back();
+    if (dynamic_cast<eng::Screen*>(n) && std::find(screensSeen_.begin(), screensSeen_.end(), n->className()) ==
+                                             screensSeen_.end())
+      screensSeen_.push_back(n->className());
+    todo.insert(todo.end(), n->children().begin(), n->children().end());
+  }
 }
 
 void RandomPlay::summary() const {

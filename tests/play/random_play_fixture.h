@@ -50,7 +50,7 @@ class RandomPlay : public gametest::GameTest {
   void play(std::uint64_t seed, const StartScreen& start, double seconds);
   // Launches and plays for `seconds`, then opens the exit popup and
   // confirms "yes": the game must end, once.
-  void playAndQuit(std::uint64_t seed, double seconds);
+  void playAndQuit(std::uint64_t seed, const StartScreen& start, double seconds);
   // The checks after a run.
   void checkAfterRun();
 

@@ -16,7 +16,7 @@
 #include "game/activities/freeze/freeze_scene.h"
 #include "game/activities/octopus/octopus_scene.h"
 #include "game/activities/ship/ship_scene.h"
-#include "game/screens/main_menu.h"
+#include "tests/game/promotion_fixture.h"
 #include "tests/play/random_play_fixture.h"
 
 namespace {
@@ -25,11 +25,12 @@ using randomplay::StartScreen;
 
 const std::vector<StartScreen> kStartScreens = {
     {"the main menu", nullptr},
-    {"MainMenu", [] { return MainMenu::createScene(); }},
     {"GamePlaySceneFreeze", [] { return GamePlaySceneFreeze::createScene(); }},
     {"GamePlaySceneOctupusStuck", [] { return GamePlaySceneOctupusStuck::createScene(); }},
     {"GamePlaySceneLevel3", [] { return GamePlaySceneLevel3::createScene(); }},
     {"GamePlayScenceDressUp", [] { return GamePlayScenceDressUp::createScene(); }},
+    // The promotion tests' scene, which puts every overlay over itself.
+    {"PromotedScene", [] { return promotiontest::PromotedScene::createScene(); }},
 };
 
 constexpr double kSecondsPerSeed = 600;
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(RandomPlay, Seeds, ::testing::Range(1, 21));
 
 class RandomPlayRun : public randomplay::RandomPlay {};
 
-TEST_F(RandomPlayRun, YesInTheExitPopupEndsTheGameOnce) { playAndQuit(4242, 60); }
+TEST_F(RandomPlayRun, YesInTheExitPopupEndsTheGameOnce) { playAndQuit(4242, kStartScreens.back(), 60); }
 
 // CORAL_PLAY_SEED=N [CORAL_PLAY_SECONDS=S] replays one seed (S defaults to
 // ten minutes).
