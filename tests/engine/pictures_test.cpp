@@ -53,7 +53,7 @@ TEST_F(PicturesTest, EveryUnusablePictureIsAContentErrorThatSaysWhy) {
   save("pics/tall.bmp", 1, 4097, false);
   // A PNG whose header claims 100000 x 100000: refused before decoding.
   std::ofstream(root_ + "pics/huge.png", std::ios::binary)
-      << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0", 33);
+      << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0", 29);
   std::ofstream(root_ + "pics/junk.png") << "not a picture";
   std::ofstream(writableDir() + "outside.png") << "outside the root";
   save("outside-real.png", 4, 4);

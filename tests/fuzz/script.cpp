@@ -1,6 +1,7 @@
 // Fuzzes the script reader: the input is one script. It is always parsed;
 // it is also run against a small running stage (nodes "a", "b" and "a/c",
-// a touch listener, a stored setting) unless it could run long: a line of
+// a touch listener, a stored setting; no touch down from an earlier input)
+// unless it could run long: a line of
 // "wait", "drag" or "rub" with a number above 2 anywhere in it is only
 // parsed, so that a slow input means a fault and not a long wait.
 #include <cctype>
@@ -29,18 +30,26 @@ eng::Node* box(eng::Node* parent, const char* name, float x, float y) {
   return n;
 }
 
+eng::Node* listening = nullptr;
+
+// No touch of an earlier input is still down (a script may end with its
+// finger down), and the node's listener is there.
+void freshInput() {
+  eng::InputRouter::instance().reset();
+  auto* l = eng::TouchOneByOneListener::create();
+  l->onBegan = [](const eng::Touch&) { return true; };
+  l->onMoved = [](const eng::Touch& t) { eng::Settings::instance().setInt("moves", int(t.location().x)); };
+  eng::InputRouter::instance().addForNode(l, listening);
+}
+
 void setUp() {
   fuzzing::contentRoot();
   eng::Engine& engine = eng::Engine::instance();
   engine.setFrameInterval(1.0f / 30);
   eng::Stage* stage = eng::Stage::create();
-  eng::Node* a = box(stage, "a", 100, 100);
+  listening = box(stage, "a", 100, 100);
   box(stage, "b", 600, 300);
-  box(a, "c", 10, 10);
-  auto* l = eng::TouchOneByOneListener::create();
-  l->onBegan = [](const eng::Touch&) { return true; };
-  l->onMoved = [](const eng::Touch& t) { eng::Settings::instance().setInt("moves", int(t.location().x)); };
-  eng::InputRouter::instance().addForNode(l, a);
+  box(listening, "c", 10, 10);
   eng::Settings::instance().setString("greeting", "hello sea");
   engine.runFirstStage(stage);
   engine.step(1.0f / 30);
@@ -79,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const eng::script::Result checked = eng::script::check(text);
   if (!checked.ok() && checked.message.empty()) std::abort();
   if (checked.ok() && !couldRunLong(text)) {
+    freshInput();
     const eng::script::Result ran = eng::script::run(text);
     if (ran.ok() != ran.message.empty()) std::abort();
     if (eng::InputRouter::instance().touchesDown() > 1) std::abort();
