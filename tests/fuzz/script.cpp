@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/object.h"
 #include "engine/core/engine.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
@@ -93,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ran.ok() != ran.message.empty()) std::abort();
     if (eng::InputRouter::instance().touchesDown() > 1) std::abort();
   }
+  eng::ReleasePool::instance().drain();
   return 0;
 }
