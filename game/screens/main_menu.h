@@ -34,6 +34,8 @@ class MainMenu : public eng::Screen, public Music {
   void morefunload();
 
   bool busy() const { return busy_; }
+  bool rateYesReady() const { return rateYesReady_; }
+  bool rateNoReady() const { return rateNoReady_; }
 
   // The game's own store page, opened by the rate dialog's yes.
   static constexpr const char* kStoreLink = "market://details?id=";
