@@ -402,6 +402,8 @@ const std::vector<SceneRow>& scenes() {
          s.timeline->gotoFrameAndPause(0);
          expectApart(s, {"moreApps", "btn1", "btn2", "btn3", "btn4", "title"},
                      {kSelectionSoundButton, kSelectionHome});
+         for (const char* n : {"mermaid", "octupus"})
+           for (Node* c : s.at(n)->children()) EXPECT_TRUE(onScreen(c)) << n << "/" << c->name();
        }},
       {"SelectionClouds.csb", "selection clouds", Placement::Origin,
        {"cloud1", "cloud2", "cloud3"}, {}, {}, {},
