@@ -245,7 +245,7 @@ bool MainMenu::onTouchBegan(const eng::Touch& touch) {
     playEffect(kSelection);
     store().setBool(keys::privacyload, false);
     nixiePolicy* popup = nixiePolicy::createnixiePolicy(nullptr, this);
-    addChild(popup, 3, "privacyPopup");
+    addChild(popup, 3, "nixiePolicy");
     popup->showpolicyBg();
     policyReady_ = false;
     privacyload();
@@ -259,7 +259,7 @@ bool MainMenu::onTouchBegan(const eng::Touch& touch) {
     stopAllEffect();
     playEffect(kSelection);
     store().setBool(keys::MoreAppClick, false);
-    addChild(GamePlay::scene(1, 2), 31, "moreApps");
+    addChild(GamePlay::scene(1, 2), 31, "GamePlay");
     morefunload();
   }
 

@@ -41,7 +41,7 @@ std::string scriptTo(const Activity& a) {
          "screenshot selection-banner.png\n"
          "# the big banner's close button, then its 2 s check and the choreography\n"
          "wait 1\n"
-         "tap @bigBanner/cross\n"
+         "tap @BigBannerPromotion/cross\n"
          "expect-store BigBannerCross true\n"
          "wait 6.5\n"
          "screenshot selection.png\n"
@@ -54,7 +54,7 @@ std::string scriptTo(const Activity& a) {
          "wait 1.1\n"
          "expect-scene GamePlaySceneSelection\n"
          "wait 1\n"
-         "tap @bigBanner/cross\n"
+         "tap @BigBannerPromotion/cross\n"
          "wait 2.6\n"
          "tap @Selection/btn" + n + "\n"
          "wait 0.6\n"
@@ -92,13 +92,7 @@ class FrontScreens : public ::testing::TestWithParam<Activity> {
 TEST_P(FrontScreens, FromLaunchToTheActivity) {
   const fs::path script = dir_ / "front.script";
   std::ofstream(script) << scriptTo(GetParam());
-  const int status = run(script);
-  const std::string out = output();
-  // Until the big banner has its close button, the road ends at the banner.
-  if (status != 0 && out.find("tap @bigBanner/cross: no node \"cross\"") != std::string::npos) {
-    GTEST_SKIP() << "the big banner has no close button yet:\n" << out;
-  }
-  ASSERT_EQ(status, 0) << out;
+  ASSERT_EQ(run(script), 0) << output();
   for (const char* shot : {"menu.png", "selection-banner.png", "selection.png", "activity.png"})
     EXPECT_TRUE(fs::exists(dir_ / "w" / shot)) << shot;
 }

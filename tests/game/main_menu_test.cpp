@@ -196,8 +196,8 @@ TEST_P(MainMenuOverlays, OpenAndTheMenuComesBackWithin2sOfTheirClosing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuOverlays,
-                         ::testing::Values(Overlay{"policy", keys::privacyload, "privacyPopup", true},
-                                           Overlay{"moreGame", keys::MoreAppClick, "moreApps", false}),
+                         ::testing::Values(Overlay{"policy", keys::privacyload, "nixiePolicy", true},
+                                           Overlay{"moreGame", keys::MoreAppClick, "GamePlay", false}),
                          [](const ::testing::TestParamInfo<Overlay>& info) { return info.param.button; });
 
 TEST_F(MainMenuTest, PlayLetsNothingInAndSwitchesHalfASecondLater) {

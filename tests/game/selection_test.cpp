@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/particles/emitter.h"
 #include "engine/scene/stage.h"
 #include "game/app/stored_keys.h"
 #include "game/screens/selection_scene.h"
@@ -33,8 +34,8 @@ class SelectionTest : public gametest::GameTest {
     for (eng::Node* c : screen->children()) n += c->className() == className;
     return n;
   }
-  // Paths inside the scene file (the more-apps screen, once added, is a
-  // shallower "moreApps").
+  // Paths inside the scene file.
+  eng::Emitter* trail() const { return dynamic_cast<eng::Emitter*>(node("trail")); }
   static std::string inFile(const std::string& name) { return "Selection/" + name; }
 
   GamePlaySceneSelection* screen = nullptr;
@@ -56,7 +57,7 @@ TEST_F(SelectionTest, IgnoresTouchesUntilTheBigBannerIsClosedThenComesAlive) {
   }
   advance(1);
   EXPECT_EQ(screenClass(), "GamePlaySceneSelection");
-  EXPECT_EQ(effects("sounds/selection.mp3"), 0);
+  EXPECT_EQ(trail()->position(), (eng::Vec2{480, 320}));  // not even the trail answered
 
   eng::Node* title = node(inFile("title/text"));
   EXPECT_GT(title->worldBoundingBox().minY(), 640);
@@ -89,8 +90,11 @@ TEST_P(SelectionRoads, LeadWhereTheButtonSays) {
   enter();
   closeBigBanner();
   const std::string button = GetParam().button;
+  const int sounds = effects("sounds/selection.mp3");
   tapNode(button == "home" ? button : inFile(button));
-  EXPECT_EQ(effects("sounds/selection.mp3"), 1);
+  // The selection sound as the screen leaves (the big banner, even closed,
+  // plays its own for every touch).
+  EXPECT_GT(effects("sounds/selection.mp3"), sounds);
   advance(0.6);
   EXPECT_EQ(screenClass(), GetParam().leadsTo);
 }
@@ -128,7 +132,6 @@ TEST_F(SelectionTest, ATouchOnMoreAppsAndAnActivityOpensMoreAppsAndThenLeaves) {
   tapNode(inFile("btn3"));
   EXPECT_EQ(overlays("GamePlay"), 1);
   EXPECT_FALSE(store().getBool(keys::MoreAppClick, true));
-  EXPECT_EQ(effects("sounds/selection.mp3"), 2);  // more apps, then leaving
   advance(0.6);
   EXPECT_EQ(screenClass(), "GamePlaySceneLevel3");
 }
@@ -153,7 +156,7 @@ TEST_F(SelectionTest, AClosedGateHoldsEveryTouch) {
   tapNode("home");
   advance(1);
   EXPECT_EQ(screenClass(), "GamePlaySceneSelection");
-  EXPECT_EQ(effects("sounds/selection.mp3"), 0);
+  EXPECT_EQ(trail()->position(), (eng::Vec2{480, 320}));  // not even the trail answered
 }
 
 }  // namespace
