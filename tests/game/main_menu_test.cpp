@@ -162,6 +162,7 @@ struct Overlay {
   const char* button;
   const char* key;      // written true by the overlay when it closes
   const char* overlay;  // the overlay's node
+  const char* close;    // its close button
   bool closesGate;
 };
 
@@ -186,7 +187,8 @@ TEST_P(MainMenuOverlays, OpenAndTheMenuComesBackWithin2sOfTheirClosing) {
   advance(1);
   EXPECT_EQ(screenClass(), "MainMenu");
 
-  store().setBool(o.key, true);  // the overlay closes
+  tapNode(o.close);
+  EXPECT_TRUE(store().getBool(o.key, false));
   advance(2.0);
   EXPECT_FALSE(menu->busy());
   EXPECT_TRUE(store().getBool(keys::touchState, false));
@@ -196,8 +198,8 @@ TEST_P(MainMenuOverlays, OpenAndTheMenuComesBackWithin2sOfTheirClosing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuOverlays,
-                         ::testing::Values(Overlay{"policy", keys::privacyload, "nixiePolicy", true},
-                                           Overlay{"moreGame", keys::MoreAppClick, "GamePlay", false}),
+                         ::testing::Values(Overlay{"policy", keys::privacyload, "nixiePolicy", "nixiePolicy/closeButton", true},
+                                           Overlay{"moreGame", keys::MoreAppClick, "GamePlay", "GamePlay/crossbtn", false}),
                          [](const ::testing::TestParamInfo<Overlay>& info) { return info.param.button; });
 
 TEST_F(MainMenuTest, PlayLetsNothingInAndSwitchesHalfASecondLater) {
