@@ -55,7 +55,7 @@ std::string moreFeed(const std::string& base, int names, int images, int links) 
   return feed + "</promotion>\n";
 }
 
-class PromotionTest : public nettest::NetworkTest {
+class FeedClientTest : public nettest::NetworkTest {
  protected:
   void SetUp() override {
     NetworkTest::SetUp();
@@ -160,7 +160,7 @@ class Gate {
   bool isOpen_ = false;
 };
 
-TEST_F(PromotionTest, OfflineBothFeedsFailQuietlyAndALaterCallSendsAgain) {
+TEST_F(FeedClientTest, OfflineBothFeedsFailQuietlyAndALaterCallSendsAgain) {
   eng::launchConfig().promotionUrl = "http://127.0.0.1:" + std::to_string(nettest::closedPort());
   client->callforMoreApps();
   client->callForLinks();
@@ -178,7 +178,7 @@ TEST_F(PromotionTest, OfflineBothFeedsFailQuietlyAndALaterCallSendsAgain) {
   ASSERT_TRUE(stepUntil([&] { return hits(Promotion::kBigBannerFeed) == 1 && hits(Promotion::kMoreAppsFeed) == 1; }));
 }
 
-TEST_F(PromotionTest, GoodBigBannerFeedStoresItsValuesAndDownloadsBothPictures) {
+TEST_F(FeedClientTest, GoodBigBannerFeedStoresItsValuesAndDownloadsBothPictures) {
   const std::string feed = bannerFeed({{"Reef Painter", server.url("/pic/portrait"), server.url("/pic/landscape"),
                                         "https://example.org/reef"},
                                        {"Kelp Maze", server.url("/pic/p1"), server.url("/pic/l1"), "https://example.org/kelp"}});
@@ -226,7 +226,7 @@ TEST_F(PromotionTest, GoodBigBannerFeedStoresItsValuesAndDownloadsBothPictures) 
   EXPECT_EQ(hits(Promotion::kBigBannerFeed), 1);
 }
 
-TEST_F(PromotionTest, MoreAppsFeedStoresEveryNameAndLinkButDownloadsElevenPictures) {
+TEST_F(FeedClientTest, MoreAppsFeedStoresEveryNameAndLinkButDownloadsElevenPictures) {
   serve(Promotion::kMoreAppsFeed, moreFeed(server.url(""), 13, 13, 13));
   client->callforMoreApps();
   ASSERT_TRUE(stepUntil([&] { return client->finishedTaskCount >= 1; }));
@@ -254,7 +254,7 @@ TEST_F(PromotionTest, MoreAppsFeedStoresEveryNameAndLinkButDownloadsElevenPictur
   EXPECT_FALSE(store().has("downloadCompletemoregameName11"));
 }
 
-TEST_F(PromotionTest, GetDataTakesValuesByteForByteInDocumentOrder) {
+TEST_F(FeedClientTest, GetDataTakesValuesByteForByteInDocumentOrder) {
   struct Case {
     const char* what;
     std::string text, tag;
@@ -278,7 +278,7 @@ TEST_F(PromotionTest, GetDataTakesValuesByteForByteInDocumentOrder) {
 
 // The feeds the client must survive without reading past a list: short
 // feeds, missing tags, error statuses, empty bodies, a zero byte.
-TEST_F(PromotionTest, ShortAndBrokenFeedsStoreOnlyWhatTheyHold) {
+TEST_F(FeedClientTest, ShortAndBrokenFeedsStoreOnlyWhatTheyHold) {
   using Stored = std::map<std::string, std::optional<std::string>>;
   const std::string pic = server.url("/pic/x");
   struct Case {
@@ -332,7 +332,7 @@ TEST_F(PromotionTest, ShortAndBrokenFeedsStoreOnlyWhatTheyHold) {
 // The n-th finished picture task of the launch counts, whichever feed it
 // belongs to: a failure as the first clears the big-banner feed, as the
 // second the more-apps feed, and changes nothing later.
-TEST_F(PromotionTest, PictureFailuresFollowTheErrorRule) {
+TEST_F(FeedClientTest, PictureFailuresFollowTheErrorRule) {
   struct Case {
     std::vector<std::string> tasks;  // "banner:ok", "more:fail", ...
     bool bannerCleared, moreCleared;
@@ -372,7 +372,7 @@ TEST_F(PromotionTest, PictureFailuresFollowTheErrorRule) {
 // Two requests before the first answer: both are sent and both answers are
 // handled in full, so two batches write the same two files; each file ends
 // whole, from one of them, with no temporary file left.
-TEST_F(PromotionTest, TwoRequestsInFlightAreBothHandledAndLeaveWholePictures) {
+TEST_F(FeedClientTest, TwoRequestsInFlightAreBothHandledAndLeaveWholePictures) {
   static constexpr std::size_t kSize = 300 * 1024;
   const std::string feed = bannerFeed({{"twice", server.url("/pic/p"), server.url("/pic/l"), "link"}});
   route(Promotion::kBigBannerFeed, [&](const httplib::Request&, httplib::Response& res) {
@@ -409,7 +409,7 @@ TEST_F(PromotionTest, TwoRequestsInFlightAreBothHandledAndLeaveWholePictures) {
 // A feed server that never answers, stalls mid-body, or sends a body too
 // large (announced or endless) ends the request within the limits, with the
 // reason in the log, and changes nothing already stored.
-TEST_F(PromotionTest, HostileFeedServersChangeNothingStored) {
+TEST_F(FeedClientTest, HostileFeedServersChangeNothingStored) {
   eng::HttpFetcher& http = eng::HttpFetcher::shared();
   http.setLowSpeedTimeout(1);
   http.setTotalTimeout(3);
@@ -464,7 +464,7 @@ TEST_F(PromotionTest, HostileFeedServersChangeNothingStored) {
 // Pictures from a server that stalls, never answers, or sends too much, and
 // sources that are not http or https: the task fails within the limits and
 // takes the error rule; the old picture file stays, no temporary file is left.
-TEST_F(PromotionTest, HostilePictureSourcesEndInTheErrorRuleAndLeaveOldFiles) {
+TEST_F(FeedClientTest, HostilePictureSourcesEndInTheErrorRuleAndLeaveOldFiles) {
   struct Case {
     const char* what;
     std::string source;
@@ -522,7 +522,7 @@ TEST_F(PromotionTest, HostilePictureSourcesEndInTheErrorRuleAndLeaveOldFiles) {
   }
 }
 
-TEST_F(PromotionTest, StartingClearsUnfinishedDownloadsOfAnEarlierProcess) {
+TEST_F(FeedClientTest, StartingClearsUnfinishedDownloadsOfAnEarlierProcess) {
   nettest::writeFile(file("gameName1.jpg.part-Ab12Cd"), "half a picture");
   nettest::writeFile(file("gameName1.jpg"), "a whole picture");
   Promotion fresh;
