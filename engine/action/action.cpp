@@ -178,7 +178,10 @@ class Sequence final : public FiniteAction {
     double begin = 0;
     for (int i = 0; i < int(steps_.size()); ++i) {
       const double d = steps_[i]->duration();
-      if (at < begin + d || (i == found)) { found = i; break; }
+      // At t = 1 the last step is reached whatever the sums say: the total is
+      // a float sum and `begin` a double one, so `at` can fall short of the
+      // last steps' start and leave trailing callbacks unrun.
+      if ((t < 1 && at < begin + d) || i == found) { found = i; break; }
       begin += d;
     }
     if (found > current_) {
