@@ -9,36 +9,14 @@
 #include "engine/scenefile/scene_file.h"
 #include "engine/storage/settings.h"
 #include "game/activities/ship/ship_scene.h"
+#include "game/activities/ship/ship_tables.h"
 #include "game/app/stored_keys.h"
 
 using eng::SceneFile;
 using eng::Vec2;
+using namespace level3;
 
 namespace {
-
-// The three places of the item tray's pictures, in the tray's space.
-constexpr Vec2 kTraySlots[3] = {{63.39f, 370.84f}, {63.39f, 246.37f}, {63.39f, 124.02f}};
-// Where a dropped picture glides, for category 0 and 1.
-constexpr Vec2 kDropPositions[2] = {{506, 450}, {501, 220}};
-
-constexpr Vec2 kShipPartRest[4] = {{601.17f, 19.97f}, {660.99f, 92.39f}, {651.81f, 63.76f}, {649.32f, 36.85f}};
-constexpr int kShipPartFrames[4] = {185, 295, 410, 525};
-constexpr Vec2 kNailRest[4] = {{680.31f, 80.95f}, {676.13f, 63.17f}, {670.57f, 42.19f}, {642.14f, 25.79f}};
-constexpr int kNailFrames[4] = {720, 840, 950, 1075};
-constexpr Vec2 kHammerRest = {653.09f, 40.7f};
-constexpr int kHammerFrames[4] = {1275, 1530, 1775, 2020};
-
-struct PieceTable {
-  const char* prefix;
-  const char* hint;
-  Vec2 rest[3];
-  int frames[3];
-};
-constexpr PieceTable kPieceSets[3] = {
-    {"p", "hand", {{295.55f, 383.41f}, {315.82f, 299.37f}, {306.05f, 195.19f}}, {110, 240, 375}},
-    {"pp", "handd", {{302.11f, 398.67f}, {260.14f, 288.37f}, {297.45f, 176.87f}}, {545, 655, 785}},
-    {"ppp", "handdd", {{328.63f, 416.28f}, {302.2f, 317.27f}, {317.13f, 216.03f}}, {955, 1080, 1205}},
-};
 
 // Local z-orders of what the scene adds itself.
 constexpr int kBlackZ = 20;

@@ -7,6 +7,7 @@
 #include "engine/scene/picture.h"
 #include "engine/scenefile/timeline.h"
 #include "game/activities/ship/ship_scene.h"
+#include "game/activities/ship/ship_tables.h"
 #include "game/completion/level_up.h"
 
 namespace act = eng::act;
@@ -14,15 +15,14 @@ using act::call;
 using act::delay;
 using act::sequence;
 using eng::Vec2;
+using namespace level3;
 
 namespace {
 
 constexpr Vec2 kHintAtFish = {620, 230};
-constexpr Vec2 kBandageHome = {916.67f, 331.77f};
 constexpr Vec2 kPaintbrushAway = {1302.92f, 289.45f};
 constexpr Vec2 kColourTickAt = {175, 460};
 constexpr Vec2 kPickedHome = {48, 300};
-constexpr int kPiecesOutFrame = 1390;
 constexpr int kLevelUpZ = 20;
 
 std::string n(int i) { return std::to_string(i); }

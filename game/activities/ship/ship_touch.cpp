@@ -20,30 +20,22 @@
 #include "engine/storage/settings.h"
 #include "game/activities/dressup/dress_up_scene.h"
 #include "game/activities/ship/ship_scene.h"
+#include "game/activities/ship/ship_tables.h"
 #include "game/app/stored_keys.h"
 #include "game/screens/main_menu.h"
 
 namespace act = eng::act;
 using eng::SceneFile;
 using eng::Vec2;
+using namespace level3;
 
 namespace {
 
 constexpr Vec2 kHintAtBody = {600, 245};
 constexpr Vec2 kHintAtShip = {465, 160};
 constexpr Vec2 kPickedHome = {48, 300};
-constexpr Vec2 kKeyHome = {134.2f, 235.31f};
-constexpr Vec2 kBandageHome = {916.67f, 331.77f};
-constexpr Vec2 kStethoscopeHome = {673.46f, 210.39f};
-constexpr Vec2 kSyringeHome = {672.57f, 257.65f};
-constexpr Vec2 kPaintbrushHome = {771.28f, 239.53f};
 constexpr float kHome = 0.2f;
 constexpr float kPickedHomeSeconds = 0.25f;
-
-constexpr int kKeyFrame = 670;
-constexpr int kStethoscopeFrame = 1110;
-constexpr int kSyringeFrame = 150;
-constexpr int kPaintbrushFrame = 2410;
 
 bool hit(const eng::Node* n, Vec2 point) { return n->boundingBox().contains(point); }
 bool overlap(const eng::Node* a, const eng::Node* b) { return a->boundingBox().intersects(b->boundingBox()); }
