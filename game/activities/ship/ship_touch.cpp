@@ -73,7 +73,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
 
   particles_.trail->setPosition(p);
   particles_.trail->reset();
-  iMover(6, pupil_, pupilRest_, p);
+  if (pupil_) iMover(6, pupil_, pupilRest_, p);
 
   if (hit(homeButton_, p)) {
     eng::Settings::instance().setInt(keys::HandPointerPosition, 0);
@@ -352,7 +352,7 @@ void GamePlaySceneLevel3::dragPieces(PieceSet& set, Vec2 p, int setIndex) {
 
 void GamePlaySceneLevel3::onTouchMoved(const eng::Touch& touch) {
   const Vec2 p = toNode(touch.location());
-  iMover(6, pupil_, pupilRest_, p);
+  if (pupil_) iMover(6, pupil_, pupilRest_, p);
   particles_.trail->setPosition(p);
 
   // The chosen picture, towards the drop mark of its category.
