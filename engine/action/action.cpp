@@ -173,15 +173,15 @@ class Sequence final : public FiniteAction {
   void update(float t) override {
     if (steps_.empty()) return;
     const double at = double(t) * duration_;
-    // The step that holds time `at`; the last one when t is 1.
-    int found = int(steps_.size()) - 1;
+    // The step that holds time `at`; the last one when t is 1, whatever the
+    // steps' durations add up to in double (the total is a float sum, which
+    // may fall short of it and would leave a closing call never reached).
+    const int last = int(steps_.size()) - 1;
+    int found = last;
     double begin = 0;
-    for (int i = 0; i < int(steps_.size()); ++i) {
+    for (int i = 0; i < last; ++i) {
       const double d = steps_[i]->duration();
-      // At t = 1 the last step is reached whatever the sums say: the total is
-      // a float sum and `begin` a double one, so `at` can fall short of the
-      // last steps' start and leave trailing callbacks unrun.
-      if ((t < 1 && at < begin + d) || i == found) { found = i; break; }
+      if (t < 1.0f && at < begin + d) { found = i; break; }
       begin += d;
     }
     if (found > current_) {
