@@ -67,7 +67,7 @@ TEST_F(ShipTest, NothingIsHandledBeforeTheBigBannerClosesAndToolButtonOnePulsesS
   tapNode("btn1");
   tapNode("moreGame");
   EXPECT_EQ(screenClass(), "GamePlaySceneLevel3");
-  EXPECT_EQ(findChildNamed("moreApps"), nullptr);
+  EXPECT_EQ(findChildNamed("GamePlay"), nullptr);
   for (int step = 0; step < 17; ++step) EXPECT_FALSE(scene->ready(step)) << step;
   EXPECT_EQ(scene->timeline(1)->currentAnimation(), "");
 
@@ -339,19 +339,20 @@ TEST_F(ShipTest, TheMoreGamesButtonKeepsTheSceneInertUntilTheMoreAppsScreenClose
   start();
   openUp();
   tapNode("moreGame");
-  ASSERT_NE(findChildNamed("moreApps"), nullptr);
+  ASSERT_NE(findChildNamed("GamePlay"), nullptr);
   EXPECT_FALSE(store().getBool(keys::MoreAppClick, true));
   tapNode("btn1");
   EXPECT_FALSE(scene->ready(1));
   EXPECT_TRUE(scene->ready(0));  // untouched
-  store().setBool(keys::MoreAppClick, true);
+  advance(1);
+  tapNode("crossbtn");  // the more-apps screen's close button
   advance(2.1);
   tapNode("btn1");
   EXPECT_FALSE(scene->ready(0));
 }
 
 TEST_F(ShipTest, ThePopupsSaveAndCrossActOnATapInTheFrameAndBringTheButtonsBack) {
-  for (const char* button : {"save", "cross"}) {
+  for (const char* button : {"frame/save", "frame/cross"}) {
     SCOPED_TRACE(button);
     start();
     openUp();
@@ -385,15 +386,15 @@ TEST_F(ShipTest, ThePopupsSaveAndCrossActOnATapInTheFrameAndBringTheButtonsBack)
     EXPECT_EQ(node("cameraButton")->scale(), 0);
     EXPECT_TRUE(node("soundButton")->parent()->visible());
     EXPECT_TRUE(scene->ready(0));  // the scene's own tests did not run
-    if (std::string(button) == "cross") {
+    if (std::string(button) == "frame/cross") {
       // The press feedback: tinted to grey and back while the popup slides out.
       unsigned char darkest = 255;
       for (int f = 0; f < 15; ++f) {
-        darkest = std::min(darkest, node("cross")->color().r);
+        darkest = std::min(darkest, node("frame/cross")->color().r);
         frames(1);
       }
       EXPECT_LE(darkest, 192);
-      EXPECT_EQ(node("cross")->color(), (eng::Color3{255, 255, 255}));
+      EXPECT_EQ(node("frame/cross")->color(), (eng::Color3{255, 255, 255}));
     }
   }
 }
