@@ -16,6 +16,7 @@
 #include "engine/render/frame_renderer.h"
 #include "engine/render/render_device.h"
 #include "engine/scene/stage.h"
+#include "engine/scenefile/timeline.h"
 #include "engine/script/script.h"
 #include "engine/storage/settings.h"
 #include "game/activities/ship/ship_scene.h"
@@ -76,6 +77,14 @@ bool playToTheShip(benchmark::State& state) {
   )");
   if (!played.ok()) {
     state.SkipWithError(played.message.c_str());
+    return false;
+  }
+  // The frame measured is one with the first ship part blinking.
+  GamePlaySceneLevel3* scene = nullptr;
+  for (eng::Node* c : engine.runningStage()->children())
+    if (auto* s = dynamic_cast<GamePlaySceneLevel3*>(c)) scene = s;
+  if (!scene || scene->timeline(2)->currentAnimation() != "itemBlink1" || !scene->timeline(2)->playing()) {
+    state.SkipWithError("the ship's first part is not blinking");
     return false;
   }
   return true;
