@@ -62,6 +62,7 @@ TEST_F(ShipTest, AfterBuildingAndEntryTheWorkingNodesOfLaterStepsAreHiddenAndThe
 }
 
 TEST_F(ShipTest, NothingIsHandledBeforeTheBigBannerClosesAndToolButtonOnePulsesSixteenSecondsAfter) {
+  store().setBool(keys::BigBannerCross, true);  // left over from an earlier scene
   start();
   advance(10);  // the banner stays up; the scene checks it every 2 s
   tapNode("btn1");
@@ -246,6 +247,16 @@ TEST_F(ShipTest, AChildPlaysAllTwentyThreeStepsToTheLevelUpMenu) {
   EXPECT_TRUE(node("grid")->visible());
   EXPECT_TRUE(node("tray0_3")->visible());
   EXPECT_FALSE(node("tray0_0")->visible());
+  // Let go anywhere but on the mark: the picture goes back and hides, the
+  // category stays to be done.
+  drag(eng::touchPointOf(*node("tray0_3")), {200, 300});
+  EXPECT_FALSE(node("grid")->visible());
+  EXPECT_FALSE(node("handdd1")->visible());
+  advance(0.3);
+  EXPECT_FALSE(node("selecItem")->visible());
+  EXPECT_EQ(node("selecItem")->position(), (eng::Vec2{48, 300}));
+  EXPECT_EQ(static_cast<eng::Picture*>(node("flag1"))->file(), "Level3/flag.png");
+  tapNode("btnD1");
   dragNode("tray0_3", "handdd1");
   EXPECT_FALSE(scene->completed());
   advance(0.5);
