@@ -8,15 +8,30 @@
 #include "engine/scenefile/timeline.h"
 #include "engine/script/node_path.h"
 #include "game/activities/ship/ship_scene.h"
+#include "game/screens/selection_scene.h"
 
 namespace gametest {
 
 void ShipTest::start() {
   run(GamePlaySceneLevel3::createScene());
   frames(1);
-  scene = nullptr;
+  scene = runningScene();
+  ASSERT_NE(scene, nullptr);
+}
+
+GamePlaySceneLevel3* ShipTest::runningScene() const {
   for (eng::Node* c : running()->children())
-    if (auto* s = dynamic_cast<GamePlaySceneLevel3*>(c)) scene = s;
+    if (auto* s = dynamic_cast<GamePlaySceneLevel3*>(c)) return s;
+  return nullptr;
+}
+
+void ShipTest::startFromSelection() {
+  run(GamePlaySceneSelection::createScene());
+  frames(1);
+  closeBigBanner();
+  tapNode("btn3");
+  ASSERT_TRUE(waitFor([this] { return screenClass() == "GamePlaySceneLevel3"; }, 2));
+  scene = runningScene();
   ASSERT_NE(scene, nullptr);
 }
 

@@ -15,6 +15,11 @@ class ShipTest : public GameTest {
  protected:
   // Runs a new ship-repair scene; `scene` is its layer.
   void start();
+  // The road a child takes: the activity selection, its big banner closed,
+  // its third button, then the ship-repair scene once the fade has ended.
+  void startFromSelection();
+  // The ship-repair layer of the running stage, or null.
+  GamePlaySceneLevel3* runningScene() const;
   // Closes the big banner and waits until tool button 1 pulses.
   void openUp();
   // Steps frames until `done` holds, at most `seconds`; whether it held.

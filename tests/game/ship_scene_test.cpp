@@ -84,9 +84,10 @@ TEST_F(ShipTest, NothingIsHandledBeforeTheBigBannerClosesAndToolButtonOnePulsesS
   EXPECT_GT(node("btn1")->runningActionCount(), 0u);  // pulsing
 }
 
-// The whole activity, by touches only, as a child plays it.
+// The whole activity, by touches only, as a child plays it from the
+// activity selection.
 TEST_F(ShipTest, AChildPlaysAllTwentyThreeStepsToTheLevelUpMenu) {
-  start();
+  startFromSelection();
   openUp();
 
   // --- first act: the cage, the key, the rash, the stethoscope, the syringe
@@ -294,6 +295,17 @@ TEST_F(ShipTest, AChildPlaysAllTwentyThreeStepsToTheLevelUpMenu) {
   int menus = 0;
   for (eng::Node* c : scene->children()) menus += c->name() == "levelUp";
   EXPECT_EQ(menus, 1);
+
+  // Replay: a new visit starts again at the opening, with nothing kept.
+  tapNode("replay");
+  ASSERT_TRUE(waitFor([&] { return eng::Engine::instance().runningStage() != scene->parent(); }, 2));
+  advance(1);
+  GamePlaySceneLevel3* again = runningScene();
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->completed());
+  EXPECT_FALSE(again->ready(0));
+  EXPECT_FALSE(node("working3")->visible());
+  EXPECT_EQ(node("working2/ship")->opacity(), 0);
 }
 
 TEST_F(ShipTest, LiftingTheFingerDuringTheBandageRubKeepsTheProgressAndSendsTheBandageHome) {
