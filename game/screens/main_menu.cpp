@@ -72,14 +72,12 @@ bool MainMenu::init() {
     cookieReady_ = true;
   }
 
-  // Hung from the top-left corner above the whole menu. The picture doubles
-  // as the popups' full-screen shade, so here it is kept clear: at z 20 it
-  // would otherwise black out the menu.
+  // Hung from the top-left corner above the whole menu; its picture leaves
+  // the menu visible.
   eng::Picture* black = eng::Picture::create("black.png");
   black->setAnchor({0, 1});
   black->setPosition(0, 640);
   black->setScale(1);
-  black->setOpacity(0);
   addChild(black, 20, "black");
 
   busy_ = false;

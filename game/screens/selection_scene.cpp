@@ -52,12 +52,11 @@ bool GamePlaySceneSelection::init() {
   listener->onCancelled = [this](const eng::Touch& t) { onTouchEnded(t); };
   eng::InputRouter::instance().addForNode(listener, this);
 
-  // As on the main menu: the picture is the popups' shade, kept clear here.
+  // As on the main menu.
   eng::Picture* black = eng::Picture::create("black.png");
   black->setAnchor({0, 1});
   black->setPosition(0, 640);
   black->setScale(1);
-  black->setOpacity(0);
   addChild(black, 20, "black");
 
   scene_ = SceneFile::loadNode(kFile);
