@@ -46,6 +46,8 @@ void HttpFetcher::launchQueued(State& state) {
     spec.url = std::move(q.url);
     spec.connectTimeoutMs = timeoutMs(state.connectSeconds);
     spec.totalTimeoutMs = timeoutMs(state.totalSeconds);
+    spec.lowSpeedSeconds = timeoutWholeSeconds(state.lowSpeedSeconds);
+    spec.maxBodyBytes = state.maxBodyBytes;
     state.transport->launch(q.id, std::move(spec));
   }
 }

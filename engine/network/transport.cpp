@@ -32,6 +32,11 @@ long timeoutMs(double seconds) {
   return std::max(1L, std::lround(ms));
 }
 
+long timeoutWholeSeconds(double seconds) {
+  if (timeoutMs(seconds) == 0) return 0;
+  return std::max(1L, static_cast<long>(std::ceil(seconds)));
+}
+
 Transport::Transport() : pending_(std::make_shared<Pending>()) {
   // Construct the main queue and the engine first, so that they outlive a
   // transport kept in a static.

@@ -22,6 +22,7 @@
 #include "engine/scene/picture.h"
 #include "engine/scene/stage.h"
 #include "engine/scenefile/scene_file.h"
+#include "game/activities/ship/ship_tables.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -113,6 +114,48 @@ void expectVisible(Loaded& s, const std::vector<std::string>& paths, bool visibl
   for (const std::string& p : paths) EXPECT_EQ(s.at(p)->visible(), visible) << p << " " << when;
 }
 
+// --- main menu and activity selection: poses of loops and rests ----------------
+
+// Every node's pose below the root, in tree order.
+std::vector<float> poseOf(Node* root) {
+  std::vector<float> v;
+  std::function<void(Node*)> walk = [&](Node* n) {
+    v.insert(v.end(), {n->position().x, n->position().y, n->scaleX(), n->scaleY(), n->rotation(),
+                       float(n->opacity()), n->visible() ? 1.0f : 0.0f});
+    for (Node* c : n->children()) walk(c);
+  };
+  walk(root);
+  return v;
+}
+std::vector<float> poseAt(Loaded& s, float frame) {
+  s.timeline->gotoFrameAndPause(frame);
+  return poseOf(s.root);
+}
+// A loop ends in the pose it begins with, so it never jumps.
+void expectLoops(Loaded& s, const std::string& name) {
+  const auto& a = s.timeline->animation(name);
+  EXPECT_EQ(poseAt(s, float(a.first)), poseAt(s, float(a.last))) << name << " jumps when it loops";
+}
+// A single play ends in the rest pose of frame 0.
+void expectBackAtRest(Loaded& s, const std::string& name) {
+  EXPECT_EQ(poseAt(s, 0), poseAt(s, float(s.timeline->animation(name).last))) << name << " does not end at rest";
+}
+// Buttons a child touches: on the screen, apart from each other and from
+// the screen's own buttons (given as boxes).
+void expectApart(Loaded& s, const std::vector<std::string>& buttons, const std::vector<Rect>& others) {
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    Node* a = s.at(buttons[i]);
+    EXPECT_TRUE(onScreen(a)) << buttons[i];
+    for (std::size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_FALSE(a->worldBoundingBox().intersects(s.at(buttons[j])->worldBoundingBox()))
+          << buttons[i] << " overlaps " << buttons[j];
+    for (const Rect& o : others) EXPECT_FALSE(a->worldBoundingBox().intersects(o)) << buttons[i];
+  }
+}
+constexpr Rect kMenuSoundButton{432, 2, 96, 96};     // at (480, 50)
+constexpr Rect kSelectionSoundButton{752, 2, 96, 96};  // at (800, 50)
+constexpr Rect kSelectionHome{845, -5, 110, 110};      // "home.png" at (900, 50)
+
 // --- the scene files ---------------------------------------------------------------
 
 const std::vector<SceneRow>& scenes() {
@@ -148,6 +191,12 @@ const std::vector<SceneRow>& scenes() {
          cross->setPosition(cross->position().x, cross->position().y - 90);
          EXPECT_TRUE(onScreen(cross));
          EXPECT_TRUE(onScreen(s.at("white")));
+         // A finger on the middle of the button closes the banner without
+         // also opening the promoted game: the middle lies outside the
+         // picture, its own and a downloaded 800 x 480 one alike.
+         const eng::Vec2 middle = cross->worldBoundingBox().center();
+         EXPECT_FALSE(s.at("white")->worldBoundingBox().contains(middle));
+         EXPECT_FALSE((Rect{80, 80, 800, 480}).contains(middle));
          s.playToEnd("Empty");
          expectVisible(s, {"cross", "white"}, false, "after Empty");
        }},
@@ -234,6 +283,322 @@ const std::vector<SceneRow>& scenes() {
          s.playToEnd("snapOut");
          EXPECT_TRUE(offScreen(s.at("frame"))) << "after snapOut";
        }},
+      // --- main menu and activity selection
+      {"MainScene.csb", "main menu", Placement::Origin,
+       {"policy", "play", "moreGame", "fishes", "mermaid", "title", "title/text", "rateUs", "fishMain",
+        "fishMain/body", "octupus", "octupus/body", "waterAni", "seaHorse", "seaHorse/body",
+        "mermaid/centerBone/faceBone/lensBone/lens"},
+       {"play", "moreGame", "policy", "rateUs", "title/text"}, {}, {},
+       {"fishes", "fishMove"}, {0}, true,
+       [](Loaded& s) {
+         for (const char* b : {"centerBone", "centerBone/faceBone", "centerBone/faceBone/lensBone"})
+           EXPECT_NE(dynamic_cast<eng::Bone*>(s.at(std::string("mermaid/") + b)), nullptr) << b;
+         // Frame 0: the school and the mermaid wait off screen; "fishes"
+         // brings them in.
+         const std::vector<std::string> comers = {"fishes/fish1", "fishes/fish2", "fishes/fish3", "mermaid/tail",
+                                                  "mermaid/centerBone/body", "mermaid/centerBone/faceBone/face"};
+         s.timeline->gotoFrameAndPause(0);
+         for (const std::string& n : comers) EXPECT_TRUE(offScreen(s.at(n))) << n << " at frame 0";
+         s.playToEnd("fishes");
+         for (const std::string& n : comers) EXPECT_TRUE(onScreen(s.at(n))) << n << " after fishes";
+         expectLoops(s, "fishMove");
+         expectApart(s, {"play", "moreGame", "policy", "rateUs", "title"}, {kMenuSoundButton});
+         // The pupil rests inside the eye.
+         Node* eye = s.at("mermaid/centerBone/faceBone/lensBone/eye");
+         Node* lens = s.at("mermaid/centerBone/faceBone/lensBone/lens");
+         EXPECT_TRUE(eye->worldBoundingBox().contains(lens->worldBoundingBox().center()));
+       }},
+      {"Play.csb", "main menu play button", Placement::Origin,
+       {}, {}, {}, {},
+       {"playIn", "play", "outGoing"}, {0}, false,
+       [](Loaded& s) {
+         s.timeline->gotoFrameAndPause(0);
+         EXPECT_EQ(s.root->scale(), 0) << "at frame 0";
+         s.playToEnd("playIn");
+         EXPECT_EQ(s.root->scale(), 1) << "after playIn";
+         expectLoops(s, "play");
+         // The bounce leaves the button where the menu puts it.
+         EXPECT_EQ(s.root->position(), (eng::Vec2{480, 290}));
+         s.playToEnd("outGoing");
+         EXPECT_EQ(s.root->scale(), 0) << "after outGoing";
+       }},
+      {"moreGames.csb", "main menu more-games button", Placement::Origin,
+       {}, {}, {}, {},
+       {"moreGames"}, {0}, false,
+       [](Loaded& s) {
+         expectLoops(s, "moreGames");
+         EXPECT_EQ(poseAt(s, 0), poseOf(s.root));  // frame 0 is the file's own pose
+       }},
+      {"mainFish.csb", "main menu fish school", Placement::Origin,
+       {"fish1", "fish2", "fish3"}, {"fish1", "fish2", "fish3"}, {}, {},
+       {"fishAni"}, {}, false,
+       [](Loaded& s) { expectLoops(s, "fishAni"); }},
+      {"MerMaid.csb", "main menu mermaid", Placement::Origin,
+       {"tail", "centerBone/body", "centerBone/faceBone/mouth"}, {"centerBone/faceBone/lensBone/lens"}, {},
+       {{"centerBone", "faceBone", "lensBone", "lens"}},
+       {"swim", "talk", "Breathing"}, {0}, false,
+       [](Loaded& s) {
+         const std::vector<float> rest = poseOf(s.root);
+         EXPECT_EQ(poseAt(s, 0), rest);
+         expectLoops(s, "swim");
+         expectBackAtRest(s, "talk");
+         expectBackAtRest(s, "Breathing");
+         // No animation moves the pupil: the screen moves it.
+         Node* lens = s.at("centerBone/faceBone/lensBone/lens");
+         const eng::Vec2 at = lens->position();
+         for (const char* a : {"swim", "talk", "Breathing"}) {
+           s.timeline->play(a, false);
+           for (int i = 0; i < 20; ++i) eng::Engine::instance().step(harness::kFrame);
+           EXPECT_EQ(lens->position(), at) << a;
+         }
+       }},
+      {"title.csb", "main menu and selection title", Placement::Origin,
+       {"text"}, {"text"}, {}, {},
+       {"titleIn", "title", "touchani"}, {0}, false,
+       [](Loaded& s) {
+         // Placed as both screens place their title node.
+         s.root->setAnchor({0.5f, 0.5f});
+         s.root->setPosition(480, 545);
+         s.timeline->gotoFrameAndPause(0);
+         EXPECT_TRUE(offScreen(s.at("text"))) << "the title hangs above the screen at frame 0";
+         s.playToEnd("titleIn");
+         EXPECT_EQ(s.at("text")->worldBoundingBox(), s.root->worldBoundingBox()) << "dropped onto its box";
+         expectLoops(s, "title");
+         const std::vector<float> landed = poseOf(s.root);
+         s.playToEnd("touchani");
+         EXPECT_EQ(poseOf(s.root), landed);
+       }},
+      {"Fish1_B.csb", "main menu big fish", Placement::Origin,
+       {"body"}, {"body"}, {}, {},
+       {"Breathing", "ani1"}, {0}, false,
+       [](Loaded& s) {
+         expectBackAtRest(s, "Breathing");
+         expectBackAtRest(s, "ani1");
+       }},
+      {"Fish4.csb", "octopus of the main menu and the selection", Placement::Origin,
+       {"body"}, {"body"}, {}, {},
+       {"Breathing"}, {}, false,
+       [](Loaded& s) { expectLoops(s, "Breathing"); }},
+      {"mainWater.csb", "main menu water", Placement::Origin,
+       {"wave1", "wave2"}, {}, {}, {},
+       {"ani"}, {}, false,
+       [](Loaded& s) { expectLoops(s, "ani"); }},
+      {"Fish2.csb", "main menu seahorse", Placement::Origin,
+       {"body"}, {"body"}, {}, {},
+       {"Ani1"}, {0}, false,
+       [](Loaded& s) { expectLoops(s, "Ani1"); }},
+      {"rateusland.csb", "main menu rate dialog", Placement::Centred,
+       {"yes", "no", "panel"}, {"yes", "no"}, {}, {},
+       {"rateusShow", "rateusout"}, {0}, true,
+       [](Loaded& s) {
+         s.timeline->gotoFrameAndPause(0);
+         for (const char* n : {"yes", "no", "panel"}) EXPECT_TRUE(offScreen(s.at(n))) << n << " at frame 0";
+         s.playToEnd("rateusShow");
+         expectApart(s, {"yes", "no"}, {kMenuSoundButton});
+         for (const char* n : {"yes", "no"})
+           EXPECT_TRUE(s.at("panel")->worldBoundingBox().contains(s.at(n)->worldBoundingBox().center())) << n;
+         s.playToEnd("rateusout");
+         for (const char* n : {"yes", "no", "panel"}) EXPECT_TRUE(offScreen(s.at(n))) << n << " after rateusout";
+       }},
+      {"Selection.csb", "activity selection", Placement::Origin,
+       {"bg", "moreApps", "btn1", "btn2", "btn3", "btn4", "title", "title/text", "mermaid", "octupus",
+        "octupus/body"},
+       {"moreApps", "btn1", "btn2", "btn3", "btn4"}, {}, {},
+       {}, {0}, true,
+       [](Loaded& s) {
+         s.timeline->gotoFrameAndPause(0);
+         expectApart(s, {"moreApps", "btn1", "btn2", "btn3", "btn4", "title"},
+                     {kSelectionSoundButton, kSelectionHome});
+         for (const char* n : {"mermaid", "octupus"})
+           for (Node* c : s.at(n)->children()) EXPECT_TRUE(onScreen(c)) << n << "/" << c->name();
+       }},
+      {"SelectionClouds.csb", "selection clouds", Placement::Origin,
+       {"cloud1", "cloud2", "cloud3"}, {}, {}, {},
+       {"cloud"}, {0}, false,
+       [](Loaded& s) {
+         EXPECT_EQ(poseAt(s, 0), poseOf(s.root));
+         expectLoops(s, "cloud");
+       }},
+      {"Selection_mermaid.csb", "selection mermaid", Placement::Origin,
+       {"mouth", "body"}, {}, {}, {},
+       {"talk", "Breathing"}, {0}, false,
+       [](Loaded& s) {
+         EXPECT_EQ(poseAt(s, 0), poseOf(s.root));
+         expectBackAtRest(s, "talk");
+         expectBackAtRest(s, "Breathing");
+       }},
+      // --- activity 3, the ship repair
+      {"Level3.csb", "ship-repair scene", Placement::Origin,
+       [] {
+         std::vector<std::string> n = {"working1", "working2", "working3", "bar", "bar/inner", "btnGrid", "bandage",
+                                       "bandage/bandage1", "sringe", "btnpaint", "btnD1", "btnD2", "backFishes",
+                                       "moreGame", "grid", "grid/gridBu1", "grid/gridBu2", "selecItem",
+                                       "working1/key", "working1/bp", "working1/bpDummy", "working1/fishDummy",
+                                       "working1/lock", "working1/fish", "working1/shark", "working2/hammer",
+                                       "working2/paintPart", "working2/paintbrush", "working2/ship",
+                                       "working2/brushGrid", "working2/brushGrid/gridButn1",
+                                       "working2/brushGrid/gridButn2", "working2/flag1", "working2/Sprite_1",
+                                       "working2/dummyShip", "working2/handdd1", "working2/handdd2",
+                                       "working3/tickBtn", "working3/dummy1", "working3/dummy2", "working3/dummy3"};
+         for (int i = 1; i <= 8; ++i) n.push_back("btnGrid/btn" + std::to_string(i) + "/item");
+         for (int i = 1; i <= 6; ++i) n.push_back("working2/brushGrid/br" + std::to_string(i));
+         for (int i = 1; i <= 4; ++i)
+           for (const char* p : {"working2/itemRepair", "working2/nail", "working2/hand"}) n.push_back(p + std::to_string(i));
+         for (int i = 1; i <= 3; ++i)
+           for (const char* p : {"working3/p", "working3/pp", "working3/ppp"}) n.push_back(p + std::to_string(i));
+         return n;
+       }(),
+       {"selecItem", "working2/ship", "working2/flag1", "working2/Sprite_1"}, {"working2/paintPart"}, {},
+       {"gridIn", "sringeIn", "sringeBlink", "sringeMove", "gridOut", "gridOut1", "blink"}, {0, level3::kSyringeFrame},
+       true,
+       [](Loaded& s) {
+         auto step = [](int frames) {
+           for (int i = 0; i < frames; ++i) eng::Engine::instance().step(harness::kFrame);
+         };
+         auto playToEnd = [&](Timeline* t, const std::string& name) {
+           t->play(name, false);
+           const auto& a = t->animation(name);
+           step(int((a.last - a.first) / t->frameRate() * 30) + 2);
+         };
+         auto near = [](Node* n, eng::Vec2 at) {
+           return std::abs(n->position().x - at.x) < 0.01f && std::abs(n->position().y - at.y) < 0.01f;
+         };
+         // The working nodes at the root's origin, unscaled, so that a point of
+         // the layer and boxes in different working nodes compare directly.
+         for (const char* w : {"working1", "working2", "working3"}) {
+           Node* n = s.at(w);
+           EXPECT_EQ(n->position(), (eng::Vec2{0, 0})) << w;
+           EXPECT_EQ(n->anchor(), (eng::Vec2{0, 0})) << w;
+           EXPECT_EQ(n->scaleX(), 1) << w;
+           EXPECT_EQ(n->scaleY(), 1) << w;
+           EXPECT_EQ(n->rotation(), 0) << w;
+         }
+         EXPECT_EQ(s.at("bar/inner")->scaleX(), 0);
+         EXPECT_EQ(s.at("bandage")->position(), level3::kBandageHome);
+         EXPECT_EQ(s.at("working2/paintbrush")->position(), level3::kPaintbrushHome);
+         // The main timeline: the tray comes in with buttons 1 to 4, "gridOut"
+         // brings 5 to 8 on screen, "gridOut1" takes the tray away for good.
+         s.timeline->gotoFrameAndPause(0);
+         playToEnd(s.timeline, "gridIn");
+         for (int i = 1; i <= 4; ++i) EXPECT_TRUE(onScreen(s.at("btnGrid/btn" + std::to_string(i)))) << i;
+         s.timeline->gotoFrameAndPause(level3::kSyringeFrame);
+         EXPECT_TRUE(near(s.at("sringe"), level3::kSyringeHome));
+         playToEnd(s.timeline, "gridOut");
+         for (int i = 5; i <= 8; ++i) EXPECT_TRUE(onScreen(s.at("btnGrid/btn" + std::to_string(i)))) << i;
+         playToEnd(s.timeline, "gridOut1");
+         for (int i = 1; i <= 8; ++i) EXPECT_TRUE(offScreen(s.at("btnGrid/btn" + std::to_string(i)))) << i;
+         EXPECT_TRUE(onScreen(s.at("btnpaint")));
+
+         // Each working timeline runs on its node of this file, as the scene
+         // runs it; the pick poses put the tool at its rest place and leave
+         // the targets where they are.
+         Timeline* w[3];
+         for (int i = 0; i < 3; ++i) {
+           w[i] = SceneFile::loadTimeline("Level3_Working" + std::to_string(i + 1) + ".csb");
+           s.at("working" + std::to_string(i + 1))->runAction(w[i]);
+           w[i]->gotoFrameAndPause(0);
+         }
+         const Rect lock = (w[0]->gotoFrameAndPause(640), s.at("working1/lock")->boundingBox());
+         w[0]->gotoFrameAndPause(level3::kKeyFrame);
+         EXPECT_TRUE(near(s.at("working1/key"), level3::kKeyHome));
+         EXPECT_EQ(s.at("working1/lock")->boundingBox(), lock);
+         w[0]->gotoFrameAndPause(level3::kStethoscopeFrame);
+         EXPECT_TRUE(near(s.at("working1/bp"), level3::kStethoscopeHome));
+         // The shark swims in and the cage leaves.
+         w[0]->gotoFrameAndPause(w[0]->animation("sharkIn").first);
+         EXPECT_TRUE(offScreen(s.at("working1/shark")));
+         playToEnd(w[0], "sharkIn");
+         EXPECT_TRUE(onScreen(s.at("working1/shark")));
+         w[0]->gotoFrameAndPause(w[0]->animation("cageOut").first);
+         EXPECT_TRUE(onScreen(s.at("working1/cage")));
+         playToEnd(w[0], "cageOut");
+         EXPECT_TRUE(offScreen(s.at("working1/cage")));
+
+         const Rect ship = s.at("working2/dummyShip")->boundingBox();
+         for (int i = 0; i < 4; ++i) {
+           w[1]->gotoFrameAndPause(level3::kShipPartFrames[i]);
+           EXPECT_TRUE(near(s.at("working2/itemRepair" + std::to_string(i + 1)), level3::kShipPartRest[i])) << i;
+           w[1]->gotoFrameAndPause(level3::kNailFrames[i]);
+           EXPECT_TRUE(near(s.at("working2/nail" + std::to_string(i + 1)), level3::kNailRest[i])) << i;
+           w[1]->gotoFrameAndPause(level3::kHammerFrames[i]);
+           EXPECT_TRUE(near(s.at("working2/hammer"), level3::kHammerRest)) << i;
+           // The hammer at rest lies on no mark, and no mark on another.
+           for (int j = 0; j < 4; ++j) {
+             Node* mark = s.at("working2/hand" + std::to_string(j + 1));
+             EXPECT_FALSE(s.at("working2/hammer")->boundingBox().intersects(mark->boundingBox())) << j;
+             if (j != i) {
+               EXPECT_FALSE(s.at("working2/hand" + std::to_string(i + 1))->boundingBox().intersects(mark->boundingBox()));
+             }
+           }
+         }
+         w[1]->gotoFrameAndPause(level3::kPaintbrushFrame);
+         EXPECT_TRUE(near(s.at("working2/paintbrush"), level3::kPaintbrushHome));
+         EXPECT_EQ(s.at("working2/dummyShip")->boundingBox(), ship);
+         // The ship comes in.
+         w[1]->gotoFrameAndPause(w[1]->animation("shipIn").first);
+         EXPECT_TRUE(offScreen(s.at("working2/shipBody")));
+         playToEnd(w[1], "shipIn");
+         EXPECT_TRUE(onScreen(s.at("working2/shipBody")));
+
+         for (int set = 0; set < 3; ++set) {
+           for (int i = 0; i < 3; ++i) {
+             w[2]->gotoFrameAndPause(level3::kPieceSets[set].frames[i]);
+             const std::string piece = std::string("working3/") + level3::kPieceSets[set].prefix + std::to_string(i + 1);
+             EXPECT_TRUE(near(s.at(piece), level3::kPieceSets[set].rest[i])) << piece;
+             // At rest the piece does not already lie on its slot.
+             EXPECT_FALSE(s.at(piece)->boundingBox().intersects(
+                 s.at("working3/dummy" + std::to_string(set + 1))->boundingBox())) << piece;
+           }
+         }
+         w[2]->gotoFrameAndPause(level3::kPiecesOutFrame);
+         EXPECT_TRUE(offScreen(s.at("working3/bench")));
+       }},
+      {"Level3_Working1.csb", "ship-repair scene, working node 1", Placement::Origin,
+       {"fish", "shark", "key", "bp", "bpDummy", "fishDummy", "lock", "cage"}, {}, {}, {},
+       {"fish1", "sharkIn", "sharkEnjoy", "cageIn", "cought", "keyIn", "keyBlink", "keyMove", "cageOut", "fishBig",
+        "bpIn", "bpBlink", "bpblink", "bpMove", "fishOut"},
+       {0, level3::kKeyFrame, level3::kStethoscopeFrame}, true, nullptr},
+      {"Level3_Working2.csb", "ship-repair scene, working node 2", Placement::Origin,
+       {"shipBody", "ship", "flag1", "Sprite_1", "dummyShip", "hammer", "paintPart", "paintbrush", "brushGrid"}, {}, {},
+       {},
+       [] {
+         std::vector<std::string> a = {"shipIn", "repairIn", "nailIn", "hammerIn", "flagMove", "hand"};
+         for (int i = 1; i <= 4; ++i)
+           for (const char* p : {"itemBlink", "itemMove", "nailBlink", "nailMove", "hammerBlink", "hammerMove"})
+             a.push_back(p + std::to_string(i));
+         return a;
+       }(),
+       {0, level3::kShipPartFrames[3], level3::kNailFrames[3], level3::kHammerFrames[3], level3::kPaintbrushFrame}, true,
+       nullptr},
+      {"Level3_Working3.csb", "ship-repair scene, working node 3", Placement::Origin,
+       {"bench", "dummy1", "dummy2", "dummy3", "tickBtn"}, {}, {}, {},
+       [] {
+         std::vector<std::string> a = {"partsIn1", "partsIn2", "partsIn3", "out"};
+         for (int i = 1; i <= 3; ++i)
+           for (const char* p : {"p", "pp", "ppp", "hand", "handd", "handdd"}) a.push_back(p + std::to_string(i));
+         return a;
+       }(),
+       {0, level3::kPieceSets[2].frames[2], level3::kPiecesOutFrame}, true, nullptr},
+      {"Level3_Fish.csb", "ship-repair scene, the fish", Placement::Origin,
+       {}, {"centerBone/faceBone/lensBone/lens"}, {}, 
+       {{"centerBone", "faceBone", "lensBone", "lens"}, {"centerBone", "faceBone", "lensBone", "eyeMove"},
+        {"centerBone", "bodyBone", "rashes"}},
+       {"Breathing"}, {0}, false,
+       [](Loaded& s) {
+         // Breathing leaves the pupil's place and the rash's opacity to the scene.
+         Node* lens = s.at("centerBone/faceBone/lensBone/lens");
+         Node* rash = s.at("centerBone/bodyBone/rashes");
+         const eng::Vec2 rest = lens->position();
+         rash->setOpacity(40);
+         s.timeline->play("Breathing", true);
+         for (int i = 0; i < 90; ++i) {
+           eng::Engine::instance().step(harness::kFrame);
+           EXPECT_EQ(lens->position(), rest);
+           EXPECT_EQ(rash->opacity(), 40);
+         }
+       }},
+      {"Level3_Shark.csb", "ship-repair scene, the shark", Placement::Origin,
+       {"tail", "fin"}, {}, {}, {}, {"ani1"}, {0}, false, nullptr},
   };
   return rows;
 }
@@ -277,6 +642,69 @@ const std::vector<FileRow>& files() {
       {"particles/playHeart.plist", Kind::Particles, {}},
       {"particles/tinyExp.plist", Kind::Particles, {}},
       {"particles/DressUpEnd.plist", Kind::Particles, {}},
+      // --- main menu and activity selection
+      {"privecypolicy/cookiesBg.png", Kind::Picture, {}},
+      {"privecypolicy/okbtn.png", Kind::Picture, {}},
+      {"sounds/welcome.mp3", Kind::Sound, {}},
+      {"welcome.mp3", Kind::Sound, {}},  // through the "sounds" search path
+      {"sounds/game-mode-choose.mp3", Kind::Sound, {}},
+      // --- activity 3, the ship repair: the pictures and sounds it names by number
+      {"Level3/item_0/small/1.png", Kind::Picture, {}},
+      {"Level3/item_0/1.png", Kind::Picture, {}},
+      {"Level3/item_0/small/2.png", Kind::Picture, {}},
+      {"Level3/item_0/2.png", Kind::Picture, {}},
+      {"Level3/item_0/small/3.png", Kind::Picture, {}},
+      {"Level3/item_0/3.png", Kind::Picture, {}},
+      {"Level3/item_0/small/4.png", Kind::Picture, {}},
+      {"Level3/item_0/4.png", Kind::Picture, {}},
+      {"Level3/item_0/small/5.png", Kind::Picture, {}},
+      {"Level3/item_0/5.png", Kind::Picture, {}},
+      {"Level3/item_0/small/6.png", Kind::Picture, {}},
+      {"Level3/item_0/6.png", Kind::Picture, {}},
+      {"Level3/item_1/small/1.png", Kind::Picture, {}},
+      {"Level3/item_1/1.png", Kind::Picture, {}},
+      {"Level3/item_1/small/2.png", Kind::Picture, {}},
+      {"Level3/item_1/2.png", Kind::Picture, {}},
+      {"Level3/item_1/small/3.png", Kind::Picture, {}},
+      {"Level3/item_1/3.png", Kind::Picture, {}},
+      {"Level3/item_1/small/4.png", Kind::Picture, {}},
+      {"Level3/item_1/4.png", Kind::Picture, {}},
+      {"Level3/item_1/small/5.png", Kind::Picture, {}},
+      {"Level3/item_1/5.png", Kind::Picture, {}},
+      {"Level3/item_1/small/6.png", Kind::Picture, {}},
+      {"Level3/item_1/6.png", Kind::Picture, {}},
+      {"ship/1.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/2.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/3.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/4.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/5.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/6.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"sounds/Exp/0.mp3", Kind::Sound, {}},
+      {"sounds/Exp/1.mp3", Kind::Sound, {}},
+      {"sounds/Exp/2.mp3", Kind::Sound, {}},
+      {"sounds/Exp/3.mp3", Kind::Sound, {}},
+      {"sounds/Exp/4.mp3", Kind::Sound, {}},
+      {"sounds/Exp/5.mp3", Kind::Sound, {}},
+      {"sounds/Exp/6.mp3", Kind::Sound, {}},
+      {"sounds/Exp/7.mp3", Kind::Sound, {}},
+      {"sounds/Exp/8.mp3", Kind::Sound, {}},
+      {"sounds/Exp/9.mp3", Kind::Sound, {}},
+      {"sounds/Exp/10.mp3", Kind::Sound, {}},
+      {"sounds/Exp/11.mp3", Kind::Sound, {}},
+      {"sounds/Exp/12.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/1.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/2.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/3.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/4.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/5.mp3", Kind::Sound, {}},
+      {"sounds/level1/dirtdone.mp3", Kind::Sound, {}},
+      {"sounds/cotton.mp3", Kind::Sound, {}},
+      {"sounds/paint-brush.mp3", Kind::Sound, {}},
+      {"sounds/stethoscope.mp3", Kind::Sound, {}},
+      {"sounds/drag-pieces.mp3", Kind::Sound, {}},
+      {"sounds/nails.mp3", Kind::Sound, {}},
+      {"sounds/hammer.mp3", Kind::Sound, {}},
+      {"sounds/star-particles-2.mp3", Kind::Sound, {}},
   };
   return rows;
 }
