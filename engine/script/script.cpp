@@ -130,6 +130,13 @@ int placeOf(const std::vector<std::string>& args, std::size_t first, Place& plac
     auto x = numberOf(args[first]);
     auto y = numberOf(args[first + 1]);
     if (x && y) {
+      // Touch points are floats: a coordinate past their range would reach
+      // the game as infinity.
+      constexpr double kLargest = 1e9;
+      if (std::abs(*x) > kLargest || std::abs(*y) > kLargest) {
+        error = "X and Y must lie within -1e9 to 1e9";
+        return 0;
+      }
       place.point = {float(*x), float(*y)};
       return 2;
     }

@@ -3,7 +3,8 @@
 // harness and the desktop runner share it.
 //
 // One command per line; "#" at the start of a word starts a comment; a word
-// in double quotes may hold spaces (and "#"). Coordinates are design pixels.
+// in double quotes may hold spaces (and "#"). Coordinates are design pixels,
+// from -1e9 to 1e9.
 //
 //   wait S                  advance S seconds of game time in whole 1/30 s
 //                           frames; the part of a frame a wait leaves over

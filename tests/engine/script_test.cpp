@@ -242,6 +242,9 @@ TEST_F(ScriptedInput, FailuresNameTheLineAndStopTheScript) {
       {"# nothing yet\n\njump 1 2", 3, "script:3: unknown command \"jump\""},
       {"tap 1", 1, "script:1: tap: expected X Y or @PATH"},
       {"tap 1 2 3", 1, "script:1: tap: expected X Y or @PATH and nothing more"},
+      // Found by fuzzing: 1e99 became an infinite touch point.
+      {"down 1 1\nmove 1e99 200", 2, "script:2: move: X and Y must lie within -1e9 to 1e9"},
+      {"tap 5 -2e9", 1, "script:1: tap: X and Y must lie within -1e9 to 1e9"},
       {"tap @", 1, "script:1: tap: \"@\" needs a node path"},
       {"drag @brush", 1, "script:1: drag: expected @A @B [N]"},
       {"rub @brush @dust 0", 1, "script:1: rub: N must be a whole number from 1 to 100000"},

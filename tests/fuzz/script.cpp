@@ -39,7 +39,9 @@ void freshInput() {
   eng::InputRouter::instance().reset();
   auto* l = eng::TouchOneByOneListener::create();
   l->onBegan = [](const eng::Touch&) { return true; };
-  l->onMoved = [](const eng::Touch& t) { eng::Settings::instance().setInt("moves", int(t.location().x)); };
+  l->onMoved = [](const eng::Touch&) {
+    eng::Settings::instance().setInt("moves", eng::Settings::instance().getInt("moves") + 1);
+  };
   eng::InputRouter::instance().addForNode(l, listening);
 }
 
