@@ -16,6 +16,7 @@
 #include "game/activities/freeze/freeze_scene.h"
 #include "game/activities/octopus/octopus_scene.h"
 #include "game/activities/ship/ship_scene.h"
+#include "game/screens/selection_scene.h"
 #include "tests/game/promotion_fixture.h"
 #include "tests/play/random_play_fixture.h"
 
@@ -25,6 +26,7 @@ using randomplay::StartScreen;
 
 const std::vector<StartScreen> kStartScreens = {
     {"the main menu", nullptr},
+    {"GamePlaySceneSelection", [] { return GamePlaySceneSelection::createScene(); }},
     {"GamePlaySceneFreeze", [] { return GamePlaySceneFreeze::createScene(); }},
     {"GamePlaySceneOctupusStuck", [] { return GamePlaySceneOctupusStuck::createScene(); }},
     {"GamePlaySceneLevel3", [] { return GamePlaySceneLevel3::createScene(); }},
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(RandomPlay, Seeds, ::testing::Range(1, 21));
 
 class RandomPlayRun : public randomplay::RandomPlay {};
 
-TEST_F(RandomPlayRun, YesInTheExitPopupEndsTheGameOnce) { playAndQuit(4242, kStartScreens.back(), 60); }
+TEST_F(RandomPlayRun, YesInTheExitPopupEndsTheGameOnce) { playAndQuit(4242, kStartScreens.front(), 60); }
 
 // CORAL_PLAY_SEED=N [CORAL_PLAY_SECONDS=S] replays one seed (S defaults to
 // ten minutes).
