@@ -16,6 +16,7 @@
 #include "game/activities/freeze/freeze_scene.h"
 #include "game/activities/octopus/octopus_scene.h"
 #include "game/activities/ship/ship_scene.h"
+#include "game/completion/level_up.h"
 #include "game/screens/selection_scene.h"
 #include "tests/game/promotion_fixture.h"
 #include "tests/play/random_play_fixture.h"
@@ -24,6 +25,16 @@ namespace {
 
 using randomplay::StartScreen;
 
+// An activity's scene with its level-up menu up, as at the activity's end.
+eng::Stage* withLevelUp(eng::Stage* stage, int activity) {
+  eng::Node* layer = stage->children().front();
+  LevelUp* levelUp = LevelUp::createLevelUp(nullptr, layer, activity);
+  layer->addChild(levelUp, 20);
+  levelUp->showLevel();
+  if (activity == 4) levelUp->removenextbutton();
+  return stage;
+}
+
 const std::vector<StartScreen> kStartScreens = {
     {"the main menu", nullptr},
     {"GamePlaySceneSelection", [] { return GamePlaySceneSelection::createScene(); }},
@@ -31,6 +42,8 @@ const std::vector<StartScreen> kStartScreens = {
     {"GamePlaySceneOctupusStuck", [] { return GamePlaySceneOctupusStuck::createScene(); }},
     {"GamePlaySceneLevel3", [] { return GamePlaySceneLevel3::createScene(); }},
     {"GamePlayScenceDressUp", [] { return GamePlayScenceDressUp::createScene(); }},
+    {"LevelUp over activity 3", [] { return withLevelUp(GamePlaySceneLevel3::createScene(), 3); }},
+    {"LevelUp over activity 4", [] { return withLevelUp(GamePlayScenceDressUp::createScene(), 4); }},
     // The promotion tests' scene, which puts every overlay over itself.
     {"PromotedScene", [] { return promotiontest::PromotedScene::createScene(); }},
 };
