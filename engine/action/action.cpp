@@ -173,12 +173,14 @@ class Sequence final : public FiniteAction {
   void update(float t) override {
     if (steps_.empty()) return;
     const double at = double(t) * duration_;
-    // The step that holds time `at`; the last one when t is 1.
+    // The step that holds time `at`; the last one when t is 1 (the float
+    // total and the double sum of the steps may differ in the last bits, so
+    // `at` alone could stop short of a last zero-length step).
     int found = int(steps_.size()) - 1;
     double begin = 0;
-    for (int i = 0; i < int(steps_.size()); ++i) {
+    for (int i = 0; i < found; ++i) {
       const double d = steps_[i]->duration();
-      if (at < begin + d || (i == found)) { found = i; break; }
+      if (t < 1 && at < begin + d) { found = i; break; }
       begin += d;
     }
     if (found > current_) {
