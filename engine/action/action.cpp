@@ -173,14 +173,15 @@ class Sequence final : public FiniteAction {
   void update(float t) override {
     if (steps_.empty()) return;
     const double at = double(t) * duration_;
-    // The step that holds time `at`; the last one when t is 1 (the float
-    // total and the double sum of the steps may differ in the last bits, so
-    // `at` alone could stop short of a last zero-length step).
-    int found = int(steps_.size()) - 1;
+    // The step that holds time `at`; the last one when t is 1, whatever the
+    // steps' durations add up to in double (the total is a float sum, which
+    // may fall short of it and would leave a closing call never reached).
+    const int last = int(steps_.size()) - 1;
+    int found = last;
     double begin = 0;
-    for (int i = 0; i < found; ++i) {
+    for (int i = 0; i < last; ++i) {
       const double d = steps_[i]->duration();
-      if (t < 1 && at < begin + d) { found = i; break; }
+      if (t < 1.0f && at < begin + d) { found = i; break; }
       begin += d;
     }
     if (found > current_) {

@@ -655,7 +655,6 @@ std::vector<FileRow> freezeFiles() {
     for (const char* s : {"rescueFish", "fire", "heat-liquid", "bin", "item-put-in-bin", "brush-rub-on-floor",
                           "brush_hair", "cotton", "paint-brush", "level1/dirtdone", "colorPaint", "star-particles-2"})
       names.push_back(std::string("sounds/") + s + ".mp3");
-    for (int i = 0; i <= 12; ++i) names.push_back("sounds/Exp/" + std::to_string(i) + ".mp3");
   }
   std::vector<FileRow> rows;
   for (const std::string& n : names)

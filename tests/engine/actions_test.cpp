@@ -235,6 +235,20 @@ TEST_F(Actions, ARepeatEasedBelowZeroStaysInItsFirstRound) {
   EXPECT_NEAR(node->position().x, 200, 0.01);
 }
 
+TEST_F(Actions, ASequenceWhoseDelaysAddUpPastItsFloatTotalStillRunsItsLastCall) {
+  // 0.5 + 4 + 2 + 0.2 in double is a little more than the float total the
+  // sequence lasts, so the closing call lies past its end unless the end
+  // finishes every step.
+  std::vector<int> calls;
+  node->runAction(act::sequence({act::delay(0.5f), act::call([&] { calls.push_back(1); }), act::delay(4),
+                                 act::call([&] { calls.push_back(2); }), act::delay(2),
+                                 act::call([&] { calls.push_back(3); }), act::delay(0.2f),
+                                 act::call([&] { calls.push_back(4); })}));
+  advance(6.8);
+  EXPECT_EQ(calls, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(node->runningActionCount(), 0u);
+}
+
 }  // namespace
 
 TEST_F(Actions, ASequenceEndingInACallbackRunsItWhenItsStepsDoNotAddUpExactlyInFloat) {
