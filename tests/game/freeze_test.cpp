@@ -325,7 +325,7 @@ TEST_F(Freeze, TheMoreGamesButtonKeepsTheSceneInertUntilTheScreenCloses) {
   open();
   tapNode("moreGame");
   EXPECT_TRUE(scene()->promotionBusy());
-  EXPECT_NE(node("moreApps"), nullptr);
+  EXPECT_NE(node("GamePlay"), nullptr);
   tapNode("grid/btn1");
   EXPECT_FALSE(shown("warmWater"));
   store().setBool(keys::MoreAppClick, true);
