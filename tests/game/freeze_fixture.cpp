@@ -1,9 +1,13 @@
 #include "tests/game/freeze_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/engine.h"
 #include "engine/input/input_router.h"
+#include "engine/render/frame_renderer.h"
+#include "engine/render/render_device.h"
 #include "engine/scene/stage.h"
 #include "engine/script/node_path.h"
 #include "game/activities/freeze/freeze_scene.h"
@@ -146,12 +150,33 @@ void Freeze::play(int from, int to) {
   const int end = std::min(row(to), int(table.size()));
   for (int i = row(from); i < end; ++i) {
     const Step& s = table[std::size_t(i)];
+    const int step = std::atoi(s.what);
+    if (step % 4 == 0 && (i == 0 || std::atoi(table[std::size_t(i - 1)].what) != step)) screenshot(step);
     if (s.armed) {
       EXPECT_TRUE(pulsing(s.armed)) << "before step " << s.what << ": " << s.armed << " does not pulse";
     }
     s.act(*this);
     advance(s.settle);
   }
+}
+
+void Freeze::screenshot(int step) {
+  const char* dir = std::getenv("FREEZE_SHOTS");
+  if (!dir || !*dir) return;
+  if (!renderer_) {
+    device_ = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
+    ASSERT_NE(device_, nullptr);
+    renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "/step-%02d.png", step);
+  EXPECT_NE(renderer_->captureNow(dir + std::string(name)), "") << name;
+}
+
+void Freeze::TearDown() {
+  renderer_.reset();
+  device_.reset();
+  GameTest::TearDown();
 }
 
 }  // namespace freezetest

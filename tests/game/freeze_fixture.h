@@ -4,10 +4,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/base/geometry.h"
+#include "engine/render/frame_renderer.h"
+#include "engine/render/render_device.h"
 #include "tests/game/game_fixture.h"
 
 namespace eng {
@@ -52,8 +55,15 @@ class Freeze : public gametest::GameTest {
   // one per piece of litter).
   static int row(int step) { return step <= 11 ? step : step + 5; }
   // Plays the script from the start of step `from` to the start of step
-  // `to` (open() comes first).
+  // `to` (open() comes first). With FREEZE_SHOTS set to a folder, every
+  // fourth step is drawn headless into it first ("step-08.png").
   void play(int from, int to);
+  void TearDown() override;
+
+ private:
+  void screenshot(int step);
+  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::FrameRenderer> renderer_;
 };
 
 }  // namespace freezetest
