@@ -302,7 +302,7 @@ bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest
     const int r = std::atoi(w[3].c_str()), g = std::atoi(w[4].c_str()), b = std::atoi(w[5].c_str());
     const std::string shape = w.size() > 6 ? w[6] : "rect";
     const bool knownShape = shape == "rect" || shape == "round" || shape == "circle" || shape == "frame" ||
-                            shape == "diamond";
+                            shape == "diamond" || shape == "clear";
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || r < 0 || r > 255 || g < 0 || g > 255 ||
         b < 0 || b > 255 || !knownShape) {
       std::fprintf(stderr, "%s:%d: bad size, colour or shape\n", table.c_str(), lineNo);
@@ -318,9 +318,12 @@ bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest
     }
     Canvas cv(width, height);
     const Rgba fill{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255};
-    drawShape(cv, shape, fill);
-    const std::string label = name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4) : name;
-    drawLabel(cv, label, labelColour(fill));
+    // A clear picture stays fully transparent, label and all.
+    if (shape != "clear") {
+      drawShape(cv, shape, fill);
+      const std::string label = name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4) : name;
+      drawLabel(cv, label, labelColour(fill));
+    }
     if (!savePng(cv, out)) {
       std::fprintf(stderr, "contentgen: cannot write %s: %s\n", out.c_str(), IMG_GetError());
       return false;
