@@ -293,7 +293,6 @@ TEST_F(Freeze, ASwatchTapOnTheTickConfirmsTheColourInTheSameTouch) {
 struct Leaving {
   const char* button;
   const char* scene;
-  bool gateOpen;
 };
 
 class FreezeButtons : public Freeze, public ::testing::WithParamInterface<Leaving> {};
@@ -303,20 +302,26 @@ TEST_P(FreezeButtons, LeaveTheSceneAtAnyStep) {
   open();
   play(0, 2);  // mid-script
   tapNode(l.button);
-  EXPECT_EQ(store().getBool(keys::touchState, true), l.gateOpen);
   advance(0.6);
   EXPECT_EQ(screenClass(), l.scene);
 }
 
 INSTANTIATE_TEST_SUITE_P(Freeze, FreezeButtons,
-                         ::testing::Values(Leaving{"nextButton", "GamePlaySceneOctupusStuck", true},
-                                           Leaving{"homeButton", "MainMenu", false}),
+                         ::testing::Values(Leaving{"nextButton", "GamePlaySceneOctupusStuck"},
+                                           Leaving{"homeButton", "GamePlaySceneSelection"}),
                          [](const ::testing::TestParamInfo<Leaving>& info) {
                            return std::string(info.param.button);
                          });
 
-TEST_F(Freeze, HomeRemembersTheFirstActivity) {
+TEST_F(Freeze, NextLeavesTheGateOpenAndHomeRemembersTheFirstActivity) {
   open();
+  tapNode("nextButton");
+  EXPECT_TRUE(store().getBool(keys::touchState, false));
+
+  // Home closes the gate, but the selection screen opens it again as it is
+  // built, before the touch is over; what stays is the remembered activity.
+  open();
+  store().setInt(keys::HandPointerPosition, 0);
   tapNode("homeButton");
   EXPECT_EQ(store().getInt(keys::HandPointerPosition, 0), 1);
 }

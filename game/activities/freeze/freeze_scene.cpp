@@ -85,14 +85,11 @@ bool GamePlaySceneFreeze::init(eng::PhysicsWorld* world) {
   root_ = SceneFile::loadNode("Level1.csb");
   addChild(root_, 0);
 
-  // Hung from the top-left corner above the whole scene. The picture
-  // doubles as the popups' full-screen shade, so here it is kept clear: at
-  // z 20 it would otherwise black out the scene.
+  // Hung from the top-left corner above the whole scene (a clear picture).
   eng::Picture* black = eng::Picture::create("black.png");
   black->setAnchor({0, 1});
   black->setScale(1, 1);
   black->setPosition(0, 640);
-  black->setOpacity(0);
   addChild(black, kBlackZ, "black");
 
   particles_ = activity::addParticles(this, kExplosionZ, kTrailZ);

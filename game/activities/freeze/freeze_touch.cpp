@@ -21,7 +21,7 @@
 #include "game/activities/freeze/freeze_scene.h"
 #include "game/activities/octopus/octopus_scene.h"
 #include "game/app/stored_keys.h"
-#include "game/screens/main_menu.h"
+#include "game/screens/selection_scene.h"
 
 namespace act = eng::act;
 using eng::SceneFile;
@@ -52,9 +52,6 @@ bool meets(const eng::Node* tool, const eng::Node* target) {
   return tool->boundingBox().intersects(target->boundingBox());
 }
 
-// The screen the home button leads to.
-eng::Stage* homeScene() { return MainMenu::createScene(); }
-
 }  // namespace
 
 bool GamePlaySceneFreeze::onTouchBegan(const eng::Touch& touch) {
@@ -74,7 +71,7 @@ bool GamePlaySceneFreeze::onTouchBegan(const eng::Touch& touch) {
     playEffect("sounds/selection.mp3");
     eng::Settings::instance().setInt(keys::HandPointerPosition, 1);
     eng::InputRouter::instance().removeAll();
-    runWithInterScene(homeScene());
+    runWithInterScene(GamePlaySceneSelection::createScene());
     return true;  // the scene is being left: nothing else in it may start
   }
   if (hit(nextButton_, p)) {
