@@ -250,13 +250,3 @@ TEST_F(Actions, ASequenceWhoseDelaysAddUpPastItsFloatTotalStillRunsItsLastCall) 
 }
 
 }  // namespace
-
-TEST_F(Actions, ASequenceEndingInACallbackRunsItWhenItsStepsDoNotAddUpExactlyInFloat) {
-  // 0.4 + 2 + 8.5 + 0.5 summed in float is a little less than the same
-  // steps summed in double: the closing callback must still run.
-  int calls = 0;
-  node->runAction(act::sequence({act::delay(0.4f), act::call([] {}), act::delay(2), act::delay(8.5f), act::delay(0.5f),
-                                 act::call([&] { ++calls; })}));
-  advance(11.5);
-  EXPECT_EQ(calls, 1);
-}

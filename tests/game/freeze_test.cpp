@@ -131,6 +131,18 @@ TEST_F(Freeze, APlaythroughByTouchesReachesTheLevelUpMenuForLevel1) {
   tapNode("tickBtn");
   advance(3);
   EXPECT_EQ(played("sounds/star-particles-2.mp3"), 1);
+
+  // Replay: a new scene, as authored, back at step 0.
+  tapNode("levelUp/replay");
+  advance(0.6);
+  ASSERT_EQ(screenClass(), "GamePlaySceneFreeze");
+  EXPECT_FALSE(shown("warmWater"));
+  EXPECT_TRUE(shown("b1"));
+  EXPECT_EQ(node("stuck1/ice")->opacity(), 220);
+  EXPECT_EQ(node("homeButton")->scale(), 1);
+  closeBigBanner();
+  advance(6.1);
+  EXPECT_TRUE(pulsing("grid/btn1"));
 }
 
 TEST_F(Freeze, TheEyeFollowsTheFingerAndComesBackWhenItLifts) {
