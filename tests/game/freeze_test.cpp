@@ -2,6 +2,7 @@
 // menu, and the edge cases of its gate, drops, rubs and choices.
 #include <gtest/gtest.h>
 
+#include "engine/input/input_router.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/picture.h"
 #include "engine/scenefile/timeline.h"
@@ -325,17 +326,23 @@ INSTANTIATE_TEST_SUITE_P(Freeze, FreezeButtons,
                            return std::string(info.param.button);
                          });
 
-TEST_F(Freeze, NextLeavesTheGateOpenAndHomeRemembersTheFirstActivity) {
+TEST_F(Freeze, NextLeavesTheGateOpenAndHomeClosesItAndRemembersTheFirstActivity) {
   open();
   tapNode("nextButton");
   EXPECT_TRUE(store().getBool(keys::touchState, false));
 
-  // Home closes the gate, but the selection screen opens it again as it is
-  // built, before the touch is over; what stays is the remembered activity.
+  // Home closes the gate as the touch begins (the selection screen opens it
+  // again once it is entered) and remembers the first activity.
   open();
   store().setInt(keys::HandPointerPosition, 0);
-  tapNode("homeButton");
+  const Vec2 home = at("homeButton");
+  eng::InputRouter::instance().injectTouchDown(0, home);
+  EXPECT_FALSE(store().getBool(keys::touchState, true));
   EXPECT_EQ(store().getInt(keys::HandPointerPosition, 0), 1);
+  frames(1);
+  eng::InputRouter::instance().injectTouchUp(0, home);
+  advance(0.6);
+  EXPECT_EQ(screenClass(), "GamePlaySceneSelection");
 }
 
 TEST_F(Freeze, TheMoreGamesButtonKeepsTheSceneInertUntilTheScreenCloses) {
