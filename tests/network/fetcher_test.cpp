@@ -101,7 +101,9 @@ class FetcherTest : public nettest::NetworkTest {
     // A byte every 0.2 s for ever: fast enough for the low-speed limit.
     http.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Well above the 1 byte/s low-speed limit of the tests, so only the
+        // overall time-out ends it even when a loaded machine delays a write.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return sink.write("t", 1);
       });
     });
