@@ -42,6 +42,8 @@ const std::vector<StartScreen> kStartScreens = {
     {"GamePlaySceneOctupusStuck", [] { return GamePlaySceneOctupusStuck::createScene(); }},
     {"GamePlaySceneLevel3", [] { return GamePlaySceneLevel3::createScene(); }},
     {"GamePlayScenceDressUp", [] { return GamePlayScenceDressUp::createScene(); }},
+    {"LevelUp over activity 1", [] { return withLevelUp(GamePlaySceneFreeze::createScene(), 1); }},
+    {"LevelUp over activity 2", [] { return withLevelUp(GamePlaySceneOctupusStuck::createScene(), 2); }},
     {"LevelUp over activity 3", [] { return withLevelUp(GamePlaySceneLevel3::createScene(), 3); }},
     {"LevelUp over activity 4", [] { return withLevelUp(GamePlayScenceDressUp::createScene(), 4); }},
     // The promotion tests' scene, which puts every overlay over itself.
