@@ -310,8 +310,20 @@ void RandomPlay::noteScreen() {
 void RandomPlay::summary() const {
   std::string screens;
   for (const std::string& s : screensSeen_) screens += (screens.empty() ? "" : ", ") + s;
-  std::printf("random play: seed %llu: %.0f s of game time, %ld gestures, screens %s\n",
-              static_cast<unsigned long long>(seed_), played(), gestures_, screens.c_str());
+  // A digest of everything the game did (its platform calls in order) and
+  // of what it stored: two runs of one seed must print the same.
+  std::uint64_t digest = 1469598103934665603ULL;
+  auto mix = [&](const std::string& text) {
+    for (unsigned char c : text) digest = (digest ^ c) * 1099511628211ULL;
+    digest = (digest ^ 0xff) * 1099511628211ULL;
+  };
+  for (const std::string& t : traces()) mix(t);
+  for (const auto& [key, value] : eng::Settings::instance().dump()) mix(key + "=" + value);
+  std::printf("random play: seed %llu: %.0f s of game time, %ld gestures, %zu platform calls, digest %016llx, "
+              "screens %s\n",
+              static_cast<unsigned long long>(seed_), played(), gestures_, traces().size(),
+              static_cast<unsigned long long>(digest), screens.c_str());
+  std::fflush(stdout);
 }
 
 void RandomPlay::note(const std::string& what) {

@@ -8,6 +8,9 @@
 // one line in kStartScreens.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -66,6 +69,27 @@ INSTANTIATE_TEST_SUITE_P(RandomPlay, Seeds, ::testing::Range(1, 21));
 class RandomPlayRun : public randomplay::RandomPlay {};
 
 TEST_F(RandomPlayRun, YesInTheExitPopupEndsTheGameOnce) { playAndQuit(4242, kStartScreens.front(), 60); }
+
+// A seed is a replay: the test program plays one seed twice, in two
+// processes, and both print the same summary (platform calls and stored
+// values included).
+TEST_F(RandomPlayRun, ASeedPlaysTheSameTwice) {
+  auto once = [] {
+    const std::string command =
+        "CORAL_PLAY_SEED=2 CORAL_PLAY_SECONDS=120 /proc/" + std::to_string(getpid()) +
+        "/exe --gtest_filter=RandomPlayRun.FromTheEnvironment 2>/dev/null | grep '^random play: seed 2:'";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+      char buf[512];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      pclose(p);
+    }
+    return out;
+  };
+  const std::string first = once();
+  EXPECT_NE(first.find("digest"), std::string::npos) << first;
+  EXPECT_EQ(once(), first);
+}
 
 // CORAL_PLAY_SEED=N [CORAL_PLAY_SECONDS=S] replays one seed (S defaults to
 // ten minutes).
