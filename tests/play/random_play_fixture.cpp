@@ -77,12 +77,30 @@ void RandomPlay::begin(std::uint64_t seed, const StartScreen& start) {
   std::fflush(stdout);
   launch();
   wait(4.2);  // the splash, then the main menu
+  startScreen_ = start;
   if (start.make) {
     note(std::string("start ") + start.name);
     eng::InputRouter::instance().removeAll();  // as every screen does before it leaves
     eng::Engine::instance().replaceStage(start.make(), 0.5f);
     wait(0.6);
   }
+  startClass_ = screenClass();
+}
+
+void RandomPlay::comeBack() {
+  constexpr double kAwaySeconds = 30;
+  if (!startScreen_.make || quitting_) return;
+  if (screenClass() == startClass_) {
+    awaySince_ = -1;
+    return;
+  }
+  if (awaySince_ < 0) awaySince_ = played();
+  if (played() - awaySince_ < kAwaySeconds || eng::Engine::instance().inTransition()) return;
+  note(std::string("back to ") + startScreen_.name);
+  eng::InputRouter::instance().removeAll();
+  eng::Engine::instance().replaceStage(startScreen_.make(), 0.5f);
+  awaySince_ = -1;
+  wait(0.6);
 }
 
 void RandomPlay::play(std::uint64_t seed, const StartScreen& start, double seconds) {
@@ -136,6 +154,7 @@ void RandomPlay::playAndQuit(std::uint64_t seed, const StartScreen& start, doubl
 void RandomPlay::randomGesture() {
   ++gestures_;
   noteScreen();
+  comeBack();
   const int pick = below(100);
   if (pick < 40) {  // a tap on something that shows
     eng::Node* n = anyVisible();
@@ -172,9 +191,9 @@ void RandomPlay::randomGesture() {
       touchMove({b.x + float(r * std::cos(angle)), b.y + float(r * std::sin(angle))});
     }
     if (fingerDown_) touchUp();
-  } else if (pick < 71) {
+  } else if (pick < 69) {  // the exit popup, which closes the touch gate until it goes
     key(below(3) == 0 ? eng::KeyCode::Backspace : eng::KeyCode::Back);
-  } else if (pick < 73) {  // away and back
+  } else if (pick < 71) {  // away and back
     const double away = uniform(0.2, 20);
     note(format("background for %.1f s", away));
     eng::AppBase::current()->onBackground();
@@ -245,6 +264,26 @@ std::vector<eng::Node*> RandomPlay::visibleNodes() const {
 eng::Node* RandomPlay::anyVisible() {
   const std::vector<eng::Node*> nodes = visibleNodes();
   if (nodes.empty() || below(10) == 0) return nullptr;  // now and then: anywhere
+  // Mostly a node that is moving: the step a screen has armed pulses
+  // and a hand hint bobs where a tool goes, so this is how a child finds
+  // what comes next.
+  if (below(10) < 7) {
+    std::vector<eng::Node*> acting;
+    const std::vector<eng::Node*> targets = eng::Engine::instance().actions().targets();
+    for (eng::Node* n : nodes)
+      if (std::find(targets.begin(), targets.end(), n) != targets.end()) acting.push_back(n);
+    // Small ones first: the pulsing button or the bobbing hand, not the
+    // whole scene a timeline plays on.
+    if (!acting.empty()) {
+      std::vector<double> weights;
+      for (eng::Node* n : acting) {
+        const eng::Rect box = n->worldBoundingBox();
+        weights.push_back(1 / std::max(100.0, double(box.size.width) * double(box.size.height)));
+      }
+      std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
+      return acting[pick(rng_)];
+    }
+  }
   return nodes[static_cast<std::size_t>(below(static_cast<int>(nodes.size())))];
 }
 
@@ -318,6 +357,8 @@ void RandomPlay::summary() const {
     digest = (digest ^ 0xff) * 1099511628211ULL;
   };
   for (const std::string& t : traces()) mix(t);
+  if (std::getenv("CORAL_PLAY_TRACES"))
+    for (const std::string& t : traces()) std::printf("  %s\n", t.c_str());
   for (const auto& [key, value] : eng::Settings::instance().dump()) mix(key + "=" + value);
   std::printf("random play: seed %llu: %.0f s of game time, %ld gestures, %zu platform calls, digest %016llx, "
               "screens %s\n",

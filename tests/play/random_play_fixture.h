@@ -1,8 +1,9 @@
 // Random play: the game from its launch, driven by a seeded stream of taps,
 // drags, rubs, back keys, trips to the background and waits, the way a
 // small child (or a cat) would play it. Touches go mostly to the boxes of
-// nodes that are visible on the running stage, so a run gets deep into the
-// screens' scripts; the exit popup's "yes" is never touched, so a run plays
+// nodes that are visible on the running stage, most of those to small nodes
+// that are moving (an armed step pulses, a hand hint bobs), so a run gets deep into the screens'
+// scripts; the exit popup's "yes" is never touched, so a run plays
 // on for its whole time.
 //
 // A run is reproducible from its seed alone: the driver draws from its own
@@ -61,6 +62,9 @@ class RandomPlay : public gametest::GameTest {
  private:
   void begin(std::uint64_t seed, const StartScreen& start);
   void randomGesture();
+  // A run that has been away from its start screen for a while goes back
+  // to a new one, so each run spends most of its time deep in its screen.
+  void comeBack();
   // One frame step, with the per-frame checks.
   void step();
   void wait(double seconds);
@@ -85,6 +89,9 @@ class RandomPlay : public gametest::GameTest {
   std::mt19937_64 rng_;
   std::uint64_t seed_ = 0;
   std::string start_;
+  StartScreen startScreen_;
+  std::string startClass_;   // the start screen's class, once it is up
+  double awaySince_ = -1;    // game time the run left the start screen
   long long frames_ = 0;
   bool fingerDown_ = false;
   bool quitting_ = false;  // the one run that confirms "yes"

@@ -92,7 +92,7 @@ TEST_F(RandomPlayRun, ASeedPlaysTheSameTwice) {
 }
 
 // CORAL_PLAY_SEED=N [CORAL_PLAY_SECONDS=S] replays one seed (S defaults to
-// ten minutes).
+// ten minutes); CORAL_PLAY_TRACES=1 also prints the game's platform calls.
 TEST_F(RandomPlayRun, FromTheEnvironment) {
   const char* seed = std::getenv("CORAL_PLAY_SEED");
   if (!seed) GTEST_SKIP() << "set CORAL_PLAY_SEED to replay a seed";
