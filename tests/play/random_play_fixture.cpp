@@ -22,6 +22,7 @@ namespace {
 
 constexpr eng::Rect kScreen{0, 0, 960, 640};
 constexpr int kFinger = 0;
+constexpr int kSecondFinger = 1;
 constexpr std::size_t kRecent = 24;
 
 std::string describe(const eng::Node* n) {
@@ -163,12 +164,12 @@ void RandomPlay::randomGesture() {
     touchDown(p);
     if (below(4) == 0) wait(uniform(0.05, 0.6));  // a finger that rests
     touchUp();
-  } else if (pick < 48) {  // a tap anywhere
+  } else if (pick < 46) {  // a tap anywhere
     const eng::Vec2 p = pointIn(nullptr);
     note(format("tap %.0f %.0f", p.x, p.y));
     touchDown(p);
     touchUp();
-  } else if (pick < 62) {  // a drag from one thing to another
+  } else if (pick < 60) {  // a drag from one thing to another
     eng::Node* from = anyVisible();
     eng::Node* to = anyVisible();
     const eng::Vec2 a = pointIn(from), b = pointIn(to);
@@ -177,7 +178,7 @@ void RandomPlay::randomGesture() {
     touchDown(a);
     for (int i = 1; i <= moves && fingerDown_; ++i) touchMove(a + (b - a) * (float(i) / float(moves)));
     if (fingerDown_) touchUp();
-  } else if (pick < 67) {  // a rub over something
+  } else if (pick < 65) {  // a rub over something
     eng::Node* from = anyVisible();
     eng::Node* on = anyVisible();
     const eng::Vec2 a = pointIn(from), b = pointIn(on);
@@ -191,6 +192,23 @@ void RandomPlay::randomGesture() {
       touchMove({b.x + float(r * std::cos(angle)), b.y + float(r * std::sin(angle))});
     }
     if (fingerDown_) touchUp();
+  } else if (pick < 67) {  // two fingers at once, lifted in either order
+    const eng::Vec2 a = pointIn(anyVisible()), b = pointIn(anyVisible());
+    const bool firstUpFirst = below(2) == 0;
+    note(format("two fingers %.0f %.0f and %.0f %.0f", a.x, a.y, b.x, b.y));
+    eng::InputRouter& input = eng::InputRouter::instance();
+    touchDown(a);
+    input.injectTouchDown(kSecondFinger, b);
+    step();
+    for (int i = 1; i <= 6; ++i) {
+      touchMove(a + eng::Vec2{float(i * 3), 0});
+      input.injectTouchMove(kSecondFinger, b - eng::Vec2{0, float(i * 3)});
+      step();
+    }
+    if (firstUpFirst) touchUp();
+    input.injectTouchUp(kSecondFinger, b - eng::Vec2{0, 18});
+    step();
+    if (!firstUpFirst) touchUp();
   } else if (pick < 69) {  // the exit popup, which closes the touch gate until it goes
     key(below(3) == 0 ? eng::KeyCode::Backspace : eng::KeyCode::Back);
   } else if (pick < 71) {  // away and back

@@ -1,5 +1,6 @@
 // Random play: the game from its launch, driven by a seeded stream of taps,
-// drags, rubs, back keys, trips to the background and waits, the way a
+// drags, rubs, two fingers at once, back keys, trips to the background and
+// waits, the way a
 // small child (or a cat) would play it. Touches go mostly to the boxes of
 // nodes that are visible on the running stage, most of those to small nodes
 // that are moving (an armed step pulses, a hand hint bobs), so a run gets deep into the screens'
