@@ -198,7 +198,7 @@ void RandomPlay::randomGesture() {
     note(format("two fingers %.0f %.0f and %.0f %.0f", a.x, a.y, b.x, b.y));
     eng::InputRouter& input = eng::InputRouter::instance();
     touchDown(a);
-    input.injectTouchDown(kSecondFinger, b);
+    input.injectTouchDown(kSecondFinger, awayFromYes(b));
     step();
     for (int i = 1; i <= 6; ++i) {
       touchMove(a + eng::Vec2{float(i * 3), 0});
@@ -245,7 +245,18 @@ void RandomPlay::wait(double seconds) {
   for (long long i = 0; i < n && !HasFailure(); ++i) step();
 }
 
+eng::Vec2 RandomPlay::awayFromYes(eng::Vec2 p) {
+  std::vector<eng::Rect> forbidden;
+  if (!quitting_)
+    if (eng::Stage* stage = eng::Engine::instance().runningStage()) collectNamed(stage, "yes", forbidden);
+  if (std::none_of(forbidden.begin(), forbidden.end(), [&](const eng::Rect& r) { return r.contains(p); })) return p;
+  return pointIn(nullptr);
+}
+
 void RandomPlay::touchDown(eng::Vec2 p) {
+  // Checked again as the finger lands: the popup may have moved since the
+  // point was chosen.
+  p = awayFromYes(p);
   eng::InputRouter::instance().injectTouchDown(kFinger, p);
   fingerDown_ = true;
   step();

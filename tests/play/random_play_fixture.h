@@ -79,6 +79,8 @@ class RandomPlay : public gametest::GameTest {
   // A point in the node's box (or anywhere for null), never on "yes".
   eng::Vec2 pointIn(const eng::Node* node);
   eng::Node* anyVisible();
+  // The point, or another one when it lies on "yes" now.
+  eng::Vec2 awayFromYes(eng::Vec2 p);
   double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   void note(const std::string& what);
