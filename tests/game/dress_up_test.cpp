@@ -306,7 +306,7 @@ TEST_F(DressUpTest, HomeLeavesForTheMainMenuAndMoreGamesKeepsTheSceneInert) {
   tapNode("moreGame");
   EXPECT_TRUE(s->promotionBusy());
   EXPECT_FALSE(store().getBool(keys::MoreAppClick, true));
-  EXPECT_NE(s->child("moreApps"), nullptr);
+  EXPECT_NE(s->child("GamePlay"), nullptr);
   tapNode("btn0");
   EXPECT_FALSE(s->trayOpen());
   store().setBool(keys::MoreAppClick, true);
