@@ -1,4 +1,5 @@
-// The dress-up scene, in milliseconds.
+// The dress-up scene: build, render and capture in milliseconds, the update
+// in microseconds (it is far below one).
 //
 // level4_build: creating the scene from its files (its physics stage, the
 // scene file and nine timeline files, the 42 tray pictures, the buttons,
