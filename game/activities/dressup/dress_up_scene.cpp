@@ -71,7 +71,7 @@ constexpr Eater kEaters[GamePlayScenceDressUp::kFoods] = {
 constexpr int kLastFood = GamePlayScenceDressUp::kFoods - 1;
 constexpr int kFirstFriendCategory = 4;  // categories 4 ... 6 dress the friend
 
-Vec2 kVisibleCentre() {
+Vec2 visibleCentre() {
   const eng::Size visible = eng::Engine::instance().visibleSize();
   const Vec2 origin = eng::Engine::instance().visibleOrigin();
   return {origin.x + visible.width / 2, origin.y + visible.height / 2};
@@ -113,7 +113,7 @@ void GamePlayScenceDressUp::setPhyWorld(eng::PhysicsWorld* world) {
   eng::PhysicsBody* edge =
       eng::PhysicsBody::createEdgeBox(eng::Engine::instance().visibleSize(), eng::PhysicsMaterial{}, 3);
   eng::Node* edgeNode = eng::Node::create();
-  edgeNode->setPosition(kVisibleCentre());
+  edgeNode->setPosition(visibleCentre());
   edgeNode->setPhysicsBody(edge);
   addChild(edgeNode, 0, "edgeBox");
 }
