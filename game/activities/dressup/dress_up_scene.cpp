@@ -151,14 +151,10 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   root_->setPosition(480, 320);
   root_->setAnchor({0.5f, 0.5f});
   addChild(root_, 0);
-  // Hung from the top-left corner above the whole scene. The picture doubles
-  // as the popups' full-screen shade, so here it is kept clear: at z 20 it
-  // would otherwise black out the scene.
   eng::Picture* black = eng::Picture::create("black.png");
   black->setAnchor({0, 1});
   black->setScale(1, 1);
   black->setPosition(0, 640);
-  black->setOpacity(0);
   addChild(black, 20, "black");
   mainTimeline_ = SceneFile::loadTimeline("DressUp.csb");
   root_->runAction(mainTimeline_);
