@@ -309,13 +309,17 @@ TEST_F(DressUpTest, HomeLeavesForTheMainMenuAndMoreGamesKeepsTheSceneInert) {
   EXPECT_NE(s->child("GamePlay"), nullptr);
   tapNode("btn0");
   EXPECT_FALSE(s->trayOpen());
-  store().setBool(keys::MoreAppClick, true);
+  advance(0.6);
+  tapNode("GamePlay/crossbtn");
+  EXPECT_TRUE(store().getBool(keys::MoreAppClick, false));
   advance(2.1);
   EXPECT_FALSE(s->promotionBusy());
+  tapNode("btn0");
+  EXPECT_TRUE(s->trayOpen());
 
   tapNode("homeButton");
-  EXPECT_FALSE(store().getBool(keys::touchState, true));
   EXPECT_EQ(store().getInt(keys::HandPointerPosition), 1);
+  EXPECT_TRUE(eng::Engine::instance().inTransition());
   advance(1);
   EXPECT_EQ(screenClass(), "MainMenu");
 }
