@@ -6,9 +6,13 @@
 
 namespace gametest {
 
-void DressUpTest::start(bool open) {
+void DressUpTest::useGamePaths() {
   for (const char* dir : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"})
     eng::ContentPaths::instance().addSearchPath(dir);
+}
+
+void DressUpTest::start(bool open) {
+  useGamePaths();
   run(GamePlayScenceDressUp::createScene());
   frames(1);
   if (!open) return;

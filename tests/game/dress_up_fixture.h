@@ -15,6 +15,8 @@ class DressUpTest : public GameTest {
   // Runs the scene as the first stage with the game's search paths; with
   // `open`, closes the big banner and waits for the wardrobe to be live.
   void start(bool open = true);
+  // The game's search paths, as the application sets them at launch.
+  static void useGamePaths();
   // The scene once it runs (also after it was entered some other way).
   GamePlayScenceDressUp* scene() const;
 

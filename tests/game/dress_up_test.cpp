@@ -16,6 +16,7 @@
 #include "engine/scenefile/timeline.h"
 #include "game/app/stored_keys.h"
 #include "game/completion/level_up.h"
+#include "game/screens/selection_scene.h"
 #include "tests/game/dress_up_fixture.h"
 
 namespace {
@@ -38,13 +39,12 @@ std::string picture(const eng::Node* n) { return static_cast<const eng::Picture*
 // --- the whole activity --------------------------------------------------------------
 
 TEST_F(DressUpTest, APlaythroughDressesWritesFeedsAndEndsOnLevelFourWithoutNext) {
-  start(false);
-  // Level-up menus of activity 3 lead here with scene number 4.
-  eng::Stage* first = eng::Stage::create();
-  LevelUp* menu = LevelUp::createLevelUp(nullptr, first, 3);
-  first->addChild(menu);
-  run(first);
-  menu->runSceneNumber(4);
+  useGamePaths();
+  // From the selection screen's fourth button.
+  run(GamePlaySceneSelection::createScene());
+  frames(1);
+  closeBigBanner();
+  tapNode("btn4");
   advance(0.6);
   ASSERT_NE(scene(), nullptr);
   GamePlayScenceDressUp* s = scene();
@@ -124,6 +124,14 @@ TEST_F(DressUpTest, APlaythroughDressesWritesFeedsAndEndsOnLevelFourWithoutNext)
   }
   for (const char* b : {"homeButton", "nextButton", "cameraButton"}) EXPECT_EQ(node(b)->scale(), 0) << b;
   EXPECT_TRUE(timesPlayed("sounds/star-particles-2.mp3") == 1);
+
+  // Its replay (scene number 4) starts the activity again from the opening.
+  advance(1.5);
+  tapNode("levelUp/replay");
+  advance(0.6);
+  ASSERT_NE(scene(), nullptr);
+  EXPECT_NE(scene(), s);
+  EXPECT_FALSE(scene()->doneEnabled());
 }
 
 // --- the snapshot ------------------------------------------------------------------------
