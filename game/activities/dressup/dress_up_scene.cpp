@@ -98,7 +98,7 @@ std::string n(int i) { return std::to_string(i); }
 
 eng::Stage* GamePlayScenceDressUp::createScene() {
   eng::PhysicsStage* scene = eng::PhysicsStage::create();
-  scene->addChild(GamePlayScenceDressUp::create(scene->world()));
+  if (GamePlayScenceDressUp* layer = GamePlayScenceDressUp::create(scene->world())) scene->addChild(layer);
   return scene;
 }
 
