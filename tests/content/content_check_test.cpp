@@ -841,9 +841,6 @@ const std::vector<FileRow>& files() {
       {"sounds/PencilSounds.mp3", Kind::Sound, {}},
       {"sounds/eating.mp3", Kind::Sound, {}},
       {"sounds/drinking.mp3", Kind::Sound, {}},
-      {"sounds/star-particles-2.mp3", Kind::Sound, {}},
-      {"sounds/Exp/0.mp3", Kind::Sound, {}},
-      {"sounds/Exp/12.mp3", Kind::Sound, {}},
       {"MerMaidDressUp/Applieditem1/Small/1.png", Kind::Picture, {90, 90}},
       // --- main menu and activity selection
       {"privecypolicy/cookiesBg.png", Kind::Picture, {}},
