@@ -1,8 +1,12 @@
 #include "engine/render/frame_renderer.h"
 
-#include <SDL_image.h>
+#include <SDL.h>
+#include <png.h>
 
+#include <cerrno>
+#include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/base/log.h"
@@ -35,6 +39,43 @@ void drawStatistics(Canvas& canvas, std::size_t nodes) {
   canvas.drawText(line, {pad, pad}, h, Affine::identity(), {255, 255, 255, 255});
 }
 
+// libpng reports a fault through its error function, which must not return:
+// it keeps the message and jumps back to the encoder.
+void pngError(png_structp png, png_const_charp message) {
+  auto* out = static_cast<std::string*>(png_get_error_ptr(png));
+  if (out) *out = message;
+  png_longjmp(png, 1);
+}
+void pngWarning(png_structp, png_const_charp) {}
+
+// Encodes an RGBA32 surface into an open file. Captures are written while a
+// child waits for the popup, so they trade size for speed: the fastest
+// compression and one cheap row filter (instead of trying all five).
+bool encodePng(SDL_Surface* rgba, std::FILE* out, std::string& error) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
+  if (!png) {
+    error = "out of memory";
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (error.empty()) error = "out of memory";
+    return false;
+  }
+  png_init_io(png, out);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, png_uint_32(rgba->w), png_uint_32(rgba->h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  auto* pixels = static_cast<png_bytep>(rgba->pixels);
+  for (int y = 0; y < rgba->h; ++y) png_write_row(png, pixels + std::ptrdiff_t(y) * rgba->pitch);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 }  // namespace
 
 std::size_t drawEngineFrame(Canvas& canvas, std::vector<DrawItem>& items) {
@@ -59,13 +100,21 @@ std::string capturePath(const std::string& fileName) {
 
 bool writePng(const Image& frame, const std::string& fullPath) {
   const std::string temporary = fullPath + ".part";
-  if (IMG_SavePNG(frame.surface(), temporary.c_str()) != 0) {
-    log("screen capture: cannot write \"%s\": %s", temporary.c_str(), IMG_GetError());
-    std::error_code ec;
+  std::error_code ec;
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) {
+    log("screen capture: cannot write \"%s\": %s", temporary.c_str(), std::strerror(errno));
+    return false;
+  }
+  std::string error;
+  const bool encoded = encodePng(frame.surface(), out, error);
+  if (encoded && (std::fflush(out) != 0 || std::ferror(out))) error = std::strerror(errno);
+  if (std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
+  if (!encoded || !error.empty()) {
+    log("screen capture: cannot write \"%s\": %s", temporary.c_str(), error.c_str());
     std::filesystem::remove(temporary, ec);
     return false;
   }
-  std::error_code ec;
   std::filesystem::rename(temporary, fullPath, ec);
   if (ec) {
     log("screen capture: cannot rename \"%s\" to \"%s\": %s", temporary.c_str(), fullPath.c_str(),

@@ -23,6 +23,7 @@
 #include "engine/scene/stage.h"
 #include "engine/scenefile/scene_file.h"
 #include "game/activities/ship/ship_tables.h"
+#include "tests/content/dress_up_checks.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -282,6 +283,199 @@ const std::vector<SceneRow>& scenes() {
          for (const char* n : {"frame/save", "frame/cross", "frame/pic"}) EXPECT_TRUE(onScreen(s.at(n))) << n;
          s.playToEnd("snapOut");
          EXPECT_TRUE(offScreen(s.at("frame"))) << "after snapOut";
+       }},
+      // --- dress-up scene -----------------------------------------------------------
+      {"DressUp.csb", "dress-up scene", Placement::Centred,
+       {"backBg", "HandPointerBg", "EatingBg", "letterBg", "letterBg/pen", "Fish1", "Fish2", "Fish3", "Fish4",
+        "ButtonBg1", "ButtonBg2", "ButtonBg1/btn0", "ButtonBg1/btn1", "ButtonBg1/btn2", "ButtonBg1/btn3",
+        "ButtonBg2/btn4", "ButtonBg2/btn5", "ButtonBg2/btn6", "GirlBtn1", "GirlBtn2", "grid", "grid/girdbtn1",
+        "grid/girdbtn2", "donebtn", "moreGame", "itemMove", "applyitem0", "applyitem1", "applyitem2", "applyitem3",
+        "applyitem4", "applyitem5", "applyitem6", "EatingBg/item0", "EatingBg/item1", "EatingBg/item2",
+        "EatingBg/item3", "EatingBg/item4", "EatingBg/item5", "EatingBg/item6", "EatingBg/dummy0",
+        "EatingBg/dummy1", "EatingBg/dummy2"},
+       {"itemMove"}, {}, {},
+       {"ButtonOut", "FishComeMore", "EatingTableCome"}, {0}, true,
+       [](Loaded& s) {
+         using dressup::apart;
+         s.timeline->gotoFrameAndPause(0);
+         // The scene shows these itself; the letter fades in from nothing.
+         EXPECT_FALSE(s.at("grid")->visible());
+         EXPECT_FALSE(s.at("donebtn")->visible());
+         EXPECT_FALSE(s.at("itemMove")->visible());
+         EXPECT_EQ(s.at("letterBg")->opacity(), 0);
+         // Spaces the scene point is tested in without conversion.
+         for (const char* n : {"letterBg", "HandPointerBg", "backBg"})
+           EXPECT_EQ(s.at(n)->toWorld({100, 200}), (eng::Vec2{100, 200})) << n;
+         // Every worn and tail picture is a picture, each drop target lies on
+         // the part it dresses, and none lies under the tray where a picked
+         // picture starts.
+         Node* tray = s.at("grid");
+         std::vector<Rect> slots;
+         for (float y : {349.77f, 235.69f, 121.61f}) {
+           const eng::Vec2 c = tray->toWorld({59.43f, y});
+           slots.push_back({c.x - 45, c.y - 45, 90, 90});
+         }
+         for (std::size_t c = 0; c < dressup::wornChains().size(); ++c) {
+           Node* worn = dressup::follow(s.root, dressup::wornChains()[c]);
+           EXPECT_NE(dynamic_cast<eng::Picture*>(worn), nullptr) << c;
+           const Rect target = s.at("applyitem" + std::to_string(c))->worldBoundingBox();
+           EXPECT_TRUE(target.intersects(worn->worldBoundingBox())) << "category " << c;
+           for (const Rect& slot : slots) EXPECT_FALSE(target.intersects(slot)) << "category " << c;
+         }
+         Node* lower = SceneFile::childAt(s.at("Fish1"), {"centerBone", "bodyBone", "lowerDressBone"});
+         for (const auto& chain : dressup::tailChains())
+           EXPECT_NE(dynamic_cast<eng::Picture*>(dressup::follow(lower, chain)), nullptr) << chain.back();
+         // The page buttons stay clear of the category buttons, the done
+         // button, the panel buttons and more games (they react hidden too).
+         for (const char* b : {"grid/girdbtn1", "grid/girdbtn2"})
+           for (const char* other : {"ButtonBg1/btn0", "donebtn", "GirlBtn1", "GirlBtn2", "moreGame"})
+             EXPECT_TRUE(apart(s.at(b), s.at(other))) << b << " " << other;
+
+         // At the table: its space is the screen's, each mouth lies on its
+         // eater, and the foods rest on screen, clear of the mouths, the
+         // page buttons and the home and camera buttons.
+         s.playToEnd("FishComeMore");
+         s.playToEnd("EatingTableCome");
+         EXPECT_EQ(s.at("EatingBg")->toWorld({100, 200}), (eng::Vec2{100, 200}));
+         EXPECT_FALSE(apart(s.at("EatingBg/dummy0"), SceneFile::childAt(s.at("Fish1"), {"centerBone", "faceBone", "face"})));
+         EXPECT_FALSE(apart(s.at("EatingBg/dummy1"), SceneFile::childAt(s.at("Fish2"), {"centerBone", "faceBone", "lipstick"})));
+         EXPECT_FALSE(apart(s.at("EatingBg/dummy2"), SceneFile::childAt(s.at("Fish3"), {"centerBone", "bodyBone", "body"})));
+         for (int f = 0; f < 7; ++f) {
+           Node* food = s.at("EatingBg/item" + std::to_string(f));
+           EXPECT_TRUE(onScreen(food)) << f;
+           EXPECT_GT(food->worldBoundingBox().minY(), 95) << f;  // above the home, sound and camera buttons
+           for (const char* other : {"EatingBg/dummy0", "EatingBg/dummy1", "EatingBg/dummy2", "grid/girdbtn1", "grid/girdbtn2"})
+             EXPECT_TRUE(apart(food, s.at(other))) << f << " " << other;
+         }
+         // The pen, where it waits for each stroke, is clear of the page buttons and done.
+         Timeline* letter = SceneFile::loadTimeline("DressUpletterWritiing.csb");
+         s.at("letterBg")->runAction(letter);
+         letter->play("PenComing", false);
+         for (int i = 0; i < 30; ++i) eng::Engine::instance().step(harness::kFrame);
+         EXPECT_TRUE(onScreen(s.at("letterBg/pen")));
+         for (const char* other : {"grid/girdbtn1", "grid/girdbtn2", "donebtn"})
+           EXPECT_TRUE(apart(s.at("letterBg/pen"), s.at(other))) << other;
+         // Done, the mermaid and her friend's panel buttons go off the top.
+         s.playToEnd("ButtonOut");
+         for (const char* b : {"GirlBtn1", "GirlBtn2"}) EXPECT_TRUE(offScreen(s.at(b))) << b;
+       }},
+      {"DressUpFish1.csb", "dress-up mermaid", Placement::Origin,
+       {}, {}, {}, {},
+       {"Breathing", "swim", "talk"}, {0}, false,
+       [](Loaded&) { dressup::expectTreeOfScene("DressUpFish1.csb", "Fish1"); }},
+      {"DressUpFish2.csb", "dress-up mermaid's friend", Placement::Origin,
+       {}, {}, {}, {{"centerBone", "faceBone", "eyelashes"}, {"centerBone", "faceBone", "lensBone", "lens"},
+                    {"centerBone", "faceBone", "lipstick"}},
+       {"Breathing", "ani1"}, {0}, false,
+       [](Loaded&) { dressup::expectTreeOfScene("DressUpFish2.csb", "Fish2"); }},
+      {"DressUpFish3.csb", "dress-up green fish", Placement::Origin,
+       {}, {}, {}, {{"centerBone", "bodyBone", "body"}},
+       {"Breathing"}, {0}, false,
+       [](Loaded&) { dressup::expectTreeOfScene("DressUpFish3.csb", "Fish3"); }},
+      {"DressUpFish4.csb", "dress-up purple fish", Placement::Origin,
+       {}, {}, {}, {{"centerBone", "bodyBone", "body"}},
+       {"Breathing"}, {0}, false,
+       [](Loaded&) { dressup::expectTreeOfScene("DressUpFish4.csb", "Fish4"); }},
+      {"DressUpButtonGirl1.csb", "dress-up panel 1", Placement::Origin,
+       {"btn0", "btn1", "btn2", "btn3"}, {}, {}, {},
+       {"BUttonComing", "ButtonAni", "ButtonOut"}, {0}, true,
+       [](Loaded& s) {
+         dressup::expectTreeOfScene("DressUpButtonGirl1.csb", "ButtonBg1");
+         s.timeline->gotoFrameAndPause(0);
+         for (const char* b : {"btn0", "btn1", "btn2", "btn3"}) EXPECT_TRUE(offScreen(s.at(b))) << b << " at frame 0";
+         s.playToEnd("BUttonComing");
+         EXPECT_EQ(s.root->toWorld({100, 200}), (eng::Vec2{100, 200}));  // its space is the screen's
+         for (const char* b : {"btn0", "btn1", "btn2", "btn3"}) EXPECT_TRUE(onScreen(s.at(b))) << b;
+         s.playToEnd("ButtonAni");
+         EXPECT_EQ(s.root->toWorld({100, 200}), (eng::Vec2{100, 200}));
+         s.playToEnd("ButtonOut");
+         for (const char* b : {"btn0", "btn1", "btn2", "btn3"}) EXPECT_TRUE(offScreen(s.at(b))) << b << " after ButtonOut";
+       }},
+      {"DressUpButtonGirl2.csb", "dress-up panel 2", Placement::Origin,
+       {"btn4", "btn5", "btn6"}, {}, {}, {},
+       {"BUttonComing", "ButtonAni", "ButtonOut"}, {0}, true,
+       [](Loaded& s) {
+         dressup::expectTreeOfScene("DressUpButtonGirl2.csb", "ButtonBg2");
+         s.timeline->gotoFrameAndPause(0);
+         for (const char* b : {"btn4", "btn5", "btn6"}) EXPECT_TRUE(offScreen(s.at(b))) << b << " at frame 0";
+         s.playToEnd("BUttonComing");
+         EXPECT_EQ(s.root->toWorld({100, 200}), (eng::Vec2{100, 200}));
+         for (const char* b : {"btn4", "btn5", "btn6"}) EXPECT_TRUE(onScreen(s.at(b))) << b;
+         s.playToEnd("ButtonOut");
+         for (const char* b : {"btn4", "btn5", "btn6"}) EXPECT_TRUE(offScreen(s.at(b))) << b << " after ButtonOut";
+       }},
+      {"DressUpBackBg.csb", "dress-up background", Placement::Origin,
+       {"bg", "light", "light2"}, {"bg"}, {}, {},
+       {"lightAni"}, {0}, true,
+       [](Loaded& s) {
+         dressup::expectTreeOfScene("DressUpBackBg.csb", "backBg");
+         EXPECT_EQ(s.at("bg")->worldBoundingBox(), kScreen);
+       }},
+      {"DressupHandindication.csb", "dress-up hand", Placement::Origin,
+       {"hand"}, {"hand"}, {}, {},
+       {"HandAni0", "HandAni1", "HandAni2", "HandAni3", "HandAni4", "HandAni5", "HandAni6", "HandEmpty0",
+        "HandEmpty1", "HandEmpty2", "HandEmpty3", "HandEmpty4", "HandEmpty5", "HandEmpty6"},
+       {0}, true,
+       [](Loaded& s) {
+         dressup::expectTreeOfScene("DressupHandindication.csb", "HandPointerBg");
+         s.timeline->gotoFrameAndPause(0);
+         EXPECT_FALSE(s.at("hand")->visible()) << "at frame 0";
+         Node* scene = SceneFile::loadNode("DressUp.csb");
+         scene->retain();
+         for (int c = 0; c < 7; ++c) {
+           const std::string n = std::to_string(c);
+           s.playToEnd("HandAni" + n);  // ends on the target of category c
+           EXPECT_TRUE(s.at("hand")->visible()) << c;
+           EXPECT_EQ(s.at("hand")->position(), SceneFile::child(scene, "applyitem" + n)->position()) << c;
+           s.playToEnd("HandEmpty" + n);
+           EXPECT_FALSE(s.at("hand")->visible()) << c;
+         }
+         scene->release();
+       }},
+      {"DressUpEating.csb", "dress-up table", Placement::Origin,
+       {"table", "item0", "item1", "item2", "item3", "item4", "item5", "item6", "dummy0", "dummy1", "dummy2"}, {}, {}, {},
+       {"EatingAni0", "EatingAni1", "EatingAni2", "EatingAni3", "EatingAni4", "EatingAni5", "EatingAni6",
+        "EatingEmpty0", "EatingEmpty1", "EatingEmpty2", "EatingEmpty3", "EatingEmpty4", "EatingEmpty5",
+        "EatingEmpty6", "Eating0", "Eating1", "Eating2", "Eating3", "Eating4", "Eating5", "Eating6"},
+       {0}, true,
+       [](Loaded& s) {
+         dressup::expectTreeOfScene("DressUpEating.csb", "EatingBg");
+         const eng::Vec2 rest = s.at("item3")->position();
+         for (int f = 0; f < 7; ++f) {
+           const std::string n = std::to_string(f);
+           s.playToEnd("EatingAni" + n);
+           s.playToEnd("EatingEmpty" + n);
+           for (int g = 0; g < 7; ++g) {
+             Node* food = s.at("item" + std::to_string(g));
+             EXPECT_EQ(food->visible(), g >= f) << "food " << g << " while " << f << " is carried";
+             if (g >= f) {
+               EXPECT_EQ(food->scale(), 1) << "food " << g << " while " << f << " is carried";
+             }
+           }
+           s.playToEnd("Eating" + n);
+           EXPECT_FALSE(s.at("item" + n)->visible()) << f;
+         }
+         EXPECT_EQ(s.at("item3")->position(), rest);  // the foods go where the child carries them
+       }},
+      {"DressUpletterWritiing.csb", "dress-up letter", Placement::Origin,
+       {"paper", "pen", "line0", "line1", "line2"}, {"pen"}, {}, {},
+       {"PenComing", "PenAni0", "PenAni1", "PenAni2", "PenWriting0", "PenWriting1", "PenWriting2"}, {0}, true,
+       [](Loaded& s) {
+         dressup::expectTreeOfScene("DressUpletterWritiing.csb", "letterBg");
+         EXPECT_EQ(s.root->opacity(), 0);
+         s.timeline->gotoFrameAndPause(0);
+         EXPECT_TRUE(offScreen(s.at("pen"))) << "at frame 0";
+         s.playToEnd("PenComing");
+         const eng::Vec2 rest = s.at("pen")->position();
+         EXPECT_TRUE(onScreen(s.at("pen")));
+         for (int k = 0; k < 3; ++k) {
+           s.playToEnd("PenAni" + std::to_string(k));
+           EXPECT_EQ(s.at("pen")->position(), rest) << k;
+           s.playToEnd("PenWriting" + std::to_string(k));
+           EXPECT_EQ(s.at("pen")->position(), rest) << k;
+           for (int j = 0; j < 3; ++j)
+             EXPECT_FLOAT_EQ(s.at("line" + std::to_string(j))->scaleX(), j <= k ? 1 : 0) << k << " " << j;
+         }
        }},
       // --- main menu and activity selection
       {"MainScene.csb", "main menu", Placement::Origin,
@@ -642,6 +836,12 @@ const std::vector<FileRow>& files() {
       {"particles/playHeart.plist", Kind::Particles, {}},
       {"particles/tinyExp.plist", Kind::Particles, {}},
       {"particles/DressUpEnd.plist", Kind::Particles, {}},
+      // --- dress-up scene
+      {"sounds/Dressmove.mp3", Kind::Sound, {}},
+      {"sounds/PencilSounds.mp3", Kind::Sound, {}},
+      {"sounds/eating.mp3", Kind::Sound, {}},
+      {"sounds/drinking.mp3", Kind::Sound, {}},
+      {"MerMaidDressUp/Applieditem1/Small/1.png", Kind::Picture, {90, 90}},
       // --- main menu and activity selection
       {"privecypolicy/cookiesBg.png", Kind::Picture, {}},
       {"privecypolicy/okbtn.png", Kind::Picture, {}},
@@ -850,6 +1050,31 @@ INSTANTIATE_TEST_SUITE_P(Shared, LooseFileCheck, ::testing::ValuesIn(files()),
                          });
 
 }  // namespace
+
+// The dress-up scene's picture families: every one it can name exists, and
+// the pictures that replace each other on one node have one size, so the
+// drop targets and the tray keep fitting what they show.
+TEST_F(ContentCheck, DressUpPictureFamiliesExistWithOneSizeEach) {
+  auto sizeOf = [](const std::string& name) {
+    auto image = eng::ImageCache::instance().get(name);
+    EXPECT_NE(image, nullptr) << name;
+    return image ? image->size() : eng::Size{};
+  };
+  for (int c = 1; c <= 7; ++c) {
+    const std::string folder = "MerMaidDressUp/Applieditem" + std::to_string(c) + "/";
+    const eng::Size worn = sizeOf(folder + "1.png");
+    for (int n = 1; n <= 6; ++n) {
+      EXPECT_EQ(sizeOf(folder + "Small/" + std::to_string(n) + ".png"), eng::Size(90, 90)) << c << " " << n;
+      EXPECT_EQ(sizeOf(folder + std::to_string(n) + ".png"), worn) << c << " " << n;
+    }
+  }
+  for (int j = 1; j <= 8; ++j) {
+    const eng::Size piece = sizeOf("MerMaidDressUp/Tail/1/" + std::to_string(j) + ".png");
+    for (int n = 1; n <= 6; ++n)
+      EXPECT_EQ(sizeOf("MerMaidDressUp/Tail/" + std::to_string(n) + "/" + std::to_string(j) + ".png"), piece)
+          << n << " " << j;
+  }
+}
 
 // --- the frozen fish scene -----------------------------------------------------------
 

@@ -75,7 +75,7 @@ class FrontScreens : public ::testing::TestWithParam<Activity> {
   }
   int run(const fs::path& script) {
     const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN
-                            "' --headless --seed 3 --script '" + script.string() + "' --writable-dir '" +
+                            "' --headless --seed 3 --promotion-url http://127.0.0.1:9 --script '" + script.string() + "' --writable-dir '" +
                             (dir_ / "w").string() + "' > '" + (dir_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -108,7 +108,9 @@ class OverlayRunner : public ::testing::TestWithParam<OverlayRun> {
 
 TEST_P(OverlayRunner, PlaysAndLeavesItsTrace) {
   const OverlayRun& r = GetParam();
-  std::string extra;
+  // Without the sample server, a closed loopback port: the game's default
+  // server is never looked up.
+  std::string extra = "--promotion-url http://127.0.0.1:9";
   std::unique_ptr<SampleServer> server;
   if (r.withServer) {
     server = std::make_unique<SampleServer>();

@@ -39,6 +39,13 @@ std::string untimed(const std::string& l) {
   return space == std::string::npos ? l : l.substr(space + 1);
 }
 
+// Game runs that name no promotion server get a closed loopback port, so the
+// game never looks up its default server (the demo asks only a named one).
+std::string offline(const std::string& args) {
+  const bool named = args.find("--promotion-url") != std::string::npos;
+  return named || args.find("--demo") != std::string::npos ? "" : " --promotion-url http://127.0.0.1:9";
+}
+
 class RunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,7 +63,7 @@ class RunnerTest : public ::testing::Test {
   // The same without the writable directory.
   int runBare(const std::string& args) {
     const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 60 '" CORAL_DESKTOP_BIN
-                            "' " + args + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
+                            "' " + args + offline(args) + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -205,7 +212,7 @@ TEST_F(RunnerTest, HelpListsEveryOptionAndBadOptionsFail) {
   ASSERT_EQ(run("--help"), 0);
   for (const char* option : {"--headless", "--seconds", "--script", "--trace", "--log", "--screenshot-dir",
                              "--screenshot-every", "--writable-dir", "--content", "--seed", "--promotion-url",
-                             "--privacy-url", "--demo", "--first-frame-clock", "--help"})
+                             "--privacy-url", "--demo", "--first-frame-clock", "--draw-all-frames", "--help"})
     EXPECT_NE(output().find(option), std::string::npos) << option;
   EXPECT_EQ(run("--seconds soon"), 2);
   EXPECT_NE(output().find("--seconds needs a number"), std::string::npos);

@@ -87,13 +87,15 @@ class XServer {
   std::string display_;
 };
 
-std::vector<std::string> untimedLines(const fs::path& p) {
+// The stages and layers a trace shows, in order, without their times. Other
+// lines (network completions) may land a frame apart in real time.
+std::vector<std::string> screensShown(const fs::path& p) {
   std::vector<std::string> out;
   std::ifstream in(p);
   for (std::string l; std::getline(in, l);) {
-    if (l.find("capture ") != std::string::npos) continue;  // names its own folder
     const auto space = l.find(' ');
-    out.push_back(space == std::string::npos ? l : l.substr(space + 1));
+    const std::string line = space == std::string::npos ? l : l.substr(space + 1);
+    if (line.rfind("stage ", 0) == 0 || line.rfind("layer ", 0) == 0) out.push_back(line);
   }
   return out;
 }
@@ -112,7 +114,7 @@ class WindowTest : public ::testing::Test {
   // Four seconds of the game, frames captured every 2 s into `name`/.
   int play(const std::string& name, const std::string& environment, const std::string& mode) {
     const std::string cmd = environment + " SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN "' " + mode +
-                            " --seconds 4.1 --screenshot-every 2 --screenshot-dir '" + (dir_ / name).string() +
+                            " --promotion-url http://127.0.0.1:9 --seconds 4.1 --screenshot-every 2 --screenshot-dir '" + (dir_ / name).string() +
                             "' --trace '" + (dir_ / (name + ".trace")).string() + "' --writable-dir '" +
                             (dir_ / (name + "-store")).string() + "' > '" + (dir_ / (name + ".out")).string() +
                             "' 2>&1";
@@ -135,7 +137,8 @@ TEST_F(WindowTest, TheWindowShowsWhatTheHeadlessRunShows) {
   std::ifstream out(dir_ / "window.out");
   const std::string said((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
   EXPECT_NE(said.find("runner: window"), std::string::npos) << said;
-  EXPECT_EQ(untimedLines(dir_ / "window.trace"), untimedLines(dir_ / "headless.trace"));
+  EXPECT_EQ(screensShown(dir_ / "window.trace"), screensShown(dir_ / "headless.trace"));
+  EXPECT_FALSE(screensShown(dir_ / "headless.trace").empty());
 
   for (const char* shot : {"shot-0001.png", "shot-0002.png"}) {
     SCOPED_TRACE(shot);
