@@ -267,6 +267,9 @@ TEST_F(SettingsTest, AStoreCreatedByAnotherConnectionMeanwhileIsUsedNotMovedAsid
 TEST_F(SettingsTest, OpeningANewFileWaitsForAnotherConnectionsWrite) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  // The commit must wait for the store's reads like any writer, not fail
+  // at once and leave the lock held.
+  sqlite3_busy_timeout(other, 2000);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; CREATE TABLE other (x)", nullptr, nullptr, nullptr), SQLITE_OK);
   std::thread committer([other] {
     usleep(300 * 1000);
@@ -285,6 +288,25 @@ TEST_F(SettingsTest, OpeningANewFileWaitsForAnotherConnectionsWrite) {
 
 // A few cycles here; bench/store_bench.cpp runs some hundreds
 // (store_kill_cycles).
+// A new file whose write lock another connection never lets go: each try
+// to switch it to the write-ahead log waits out the busy time-out, and the
+// tries used to be counted, not timed (200 tries of 2 s). Opening gives up
+// after the busy time-out and the launch goes on in memory.
+TEST_F(SettingsTest, AWriteLockNeverReleasedDoesNotHoldTheLaunch) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; CREATE TABLE other (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  clearLog();
+  EXPECT_FALSE(store().open(path_));
+  EXPECT_STREQ(store().backendName(), "memory");
+  EXPECT_TRUE(loggedContaining("settings: cannot use the store file"));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  reopen();
+  EXPECT_STREQ(store().backendName(), "sqlite");
+  EXPECT_TRUE(filesStarting("settings.db.damaged-").empty());
+}
+
 TEST_F(SettingsTest, EveryWriteThatReturnedSurvivesASigkill) {
   int total = 0;
   for (int cycle = 0; cycle < 4; ++cycle) {

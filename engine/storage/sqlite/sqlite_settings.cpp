@@ -234,9 +234,12 @@ SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::str
   // When another connection holds a write lock on it meanwhile (the other of
   // two launches setting the store up at once), SQLite answers "busy" at once
   // instead of waiting, so the switch is retried for the busy time-out.
+  // The limit is on the clock: an attempt may itself wait out the busy
+  // time-out, so counting attempts could hold the launch for minutes.
   std::string mode;
-  for (int waitedMs = 0; (rc = runFixed(db_, "PRAGMA journal_mode=WAL", &mode)) == SQLITE_BUSY && waitedMs < kBusyMs;
-       waitedMs += 10)
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
+  while ((rc = runFixed(db_, "PRAGMA journal_mode=WAL", &mode)) == SQLITE_BUSY &&
+         std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   if (rc != SQLITE_OK) return fail(rc);
   if (mode != "wal") {
