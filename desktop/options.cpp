@@ -1,5 +1,6 @@
 #include "desktop/options.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,12 @@ bool toNumber(const char* text, double& out) {
   return end != text && *end == '\0' && std::isfinite(out);
 }
 
+// A whole number that fits: strtol answers LONG_MAX for anything larger.
 bool toInteger(const char* text, long& out) {
   char* end = nullptr;
+  errno = 0;
   out = std::strtol(text, &end, 10);
-  return end != text && *end == '\0';
+  return end != text && *end == '\0' && errno != ERANGE;
 }
 
 }  // namespace
