@@ -164,7 +164,13 @@ bool Runner::setUp() {
     return false;
   }
   paths.setWritableDir(writable);
-  if (!o_.screenshotDir.empty()) std::filesystem::create_directories(o_.screenshotDir, ec);
+  if (!o_.screenshotDir.empty()) {
+    std::filesystem::create_directories(o_.screenshotDir, ec);
+    if (!std::filesystem::is_directory(o_.screenshotDir, ec)) {
+      std::fprintf(stderr, "coral_desktop: the screenshot directory %s cannot be made\n", o_.screenshotDir.c_str());
+      return false;
+    }
+  }
 
   eng::LaunchConfig& config = eng::launchConfig();
   config.promotionUrl = o_.promotionUrl;

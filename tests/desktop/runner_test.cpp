@@ -236,6 +236,8 @@ TEST_F(RunnerTest, ImpossibleLaunchesFailWithAMessage) {
       {"--headless --seconds inf", 2, "--seconds needs a number of seconds, not \"inf\""},
       {"--headless --seconds 1 --screenshot-dir x --screenshot-every -inf", 2, "--screenshot-every needs a number"},
       {"--headless --seconds 1 --seed 99999999999999999999", 2, "--seed needs an integer"},
+      {"--headless --seconds 1 --screenshot-every 1 --screenshot-dir " + d + "/a-file", 2,
+       "the screenshot directory " + d + "/a-file cannot be made"},
       {"--headless --seconds 1 --content " + d + "/no-such-root", 2,
        "the content root " + d + "/no-such-root does not exist"},
       {"--headless --seconds 1 --content " + d + "/a-file", 2, "the content root " + d + "/a-file is not a directory"},
