@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iomanip>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -383,7 +384,7 @@ std::vector<std::vector<std::string>> tableLines(const std::string& file) {
   while (std::getline(in, line)) {
     std::istringstream words(line.substr(0, line.find('#')));
     std::vector<std::string> w;
-    for (std::string s; words >> s;) w.push_back(s);
+    for (std::string s; words >> std::quoted(s);) w.push_back(s);  // a quoted name may hold spaces
     if (!w.empty()) lines.push_back(w);
   }
   return lines;
