@@ -105,6 +105,16 @@ TEST_F(Actions, EasedSequenceRunsEachCallbackOnceAndEndsOnItsLastStep) {
   EXPECT_FLOAT_EQ(node->scale(), 1.0f);
 }
 
+TEST_F(Actions, ASequenceRunsItsLastCallbackWhenItsFloatTotalFallsShortOfTheSteps) {
+  // 0.2 + 4.83333 + 0.5 summed in float is below the same sum in double: the
+  // end of the sequence must still reach its last step.
+  int last = 0;
+  node->runAction(act::sequence({act::delay(0.2f), act::call([] {}), act::delay(4.83333f), act::call([] {}),
+                                 act::delay(0.5f), act::call([&] { ++last; })}));
+  advance(6);
+  EXPECT_EQ(last, 1);
+}
+
 TEST_F(Actions, RepeatRunsItsBodyExactlyNTimes) {
   int calls = 0;
   node->runAction(act::repeat(act::sequence({act::delay(0.2f), act::call([&] { ++calls; })}), 3));
