@@ -1,11 +1,631 @@
+// The octopus scene: what it builds, its entry, and how touches drive the
+// script (the steps themselves are in octopus_script.cpp).
 #include "game/activities/octopus/octopus_scene.h"
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/action/action.h"
+#include "engine/core/engine.h"
+#include "engine/image/image.h"
+#include "engine/input/input_router.h"
+#include "engine/input/listeners.h"
+#include "engine/particles/emitter.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/picture.h"
+#include "engine/scenefile/scene_file.h"
+#include "engine/storage/settings.h"
+#include "game/activities/ship/ship_scene.h"
+#include "game/app/stored_keys.h"
+#include "game/screens/main_menu.h"
+
+namespace act = eng::act;
+using eng::SceneFile;
+using eng::Vec2;
+
+namespace {
+
+// Where the hand hint shows when a tool is picked up (the place to drag or
+// rub it to), by tool.
+constexpr Vec2 kScissorsHint{660, 260};
+constexpr Vec2 kSyrupHint{752, 200};
+constexpr Vec2 kSpoonHint{752, 412};
+constexpr Vec2 kBandageHint{695, 340};
+constexpr Vec2 kDressingHint{695, 340};
+constexpr Vec2 kLitterHint{320, 220};
+constexpr Vec2 kPlantHints[2] = {{475, 360}, {640.84f, 360}};
+
+// Where a released tool goes back to, in the order of the Tool enum (the
+// litter goes back to its own rest position instead).
+constexpr Vec2 kHome[] = {
+    {922.93f, 443.84f},  // scissors
+    {588.12f, 168.21f},  // syrup
+    {743.33f, 150.86f},  // spoon
+    {912.49f, 164.36f},  // bandage
+    {908.32f, 449.01f},  // dressing
+    {0, 0},              // litter
+    {317.54f, 214.68f},  // plant 1
+    {638.65f, 197.29f},  // plant 2
+    {442.89f, 132.69f},  // door tool 1
+    {495.87f, 130.15f},  // door tool 2
+    {522.25f, 130.15f},  // door tool 3
+    {556.82f, 227.85f},  // wrench
+};
+
+// The second timeline's frame for each door tool picked up.
+constexpr float kDoorToolFrames[3] = {730, 840, 945};
+
+constexpr float kReleaseMove = 0.2f;
+constexpr float kReleasePause = 0.2f;
+
+}  // namespace
+
+// --- building ------------------------------------------------------------------------
+
 eng::Stage* GamePlaySceneOctupusStuck::createScene() {
-  eng::Stage* scene = eng::Stage::create();
-  scene->addChild(GamePlaySceneOctupusStuck::create());
+  eng::PhysicsStage* scene = eng::PhysicsStage::create();
+  scene->addChild(GamePlaySceneOctupusStuck::create(scene->world()));
   return scene;
 }
 
-GamePlaySceneOctupusStuck* GamePlaySceneOctupusStuck::create() { return eng::makeObject<GamePlaySceneOctupusStuck>(); }
+GamePlaySceneOctupusStuck* GamePlaySceneOctupusStuck::create(eng::PhysicsWorld* world) {
+  return eng::makeObject<GamePlaySceneOctupusStuck>(world);
+}
 
-bool GamePlaySceneOctupusStuck::init() { return Screen::init(); }
+void GamePlaySceneOctupusStuck::setPhyWorld(eng::PhysicsWorld* world) {
+  world_ = world;
+  const eng::Size visible = eng::Engine::instance().visibleSize();
+  eng::Node* edge = eng::Node::create();
+  edge->setPosition(visible.width / 2, visible.height / 2);
+  edge->setPhysicsBody(eng::PhysicsBody::createEdgeBox(visible, eng::PhysicsMaterial{}, 3));
+  addChild(edge, 0, "edgeBox");
+}
+
+bool GamePlaySceneOctupusStuck::init(eng::PhysicsWorld* world) {
+  if (!Screen::init()) return false;
+  eng::ImageCache::instance().purge();
+
+  eng::Picture* black = eng::Picture::create("black.png");
+  black->setAnchor({0, 1});
+  black->setScale(1);
+  black->setPosition(0, 640);
+  addChild(black, 20, "black");
+
+  setPhyWorld(world);
+  eng::ContactListener* contact = eng::ContactListener::create();
+  contact->onBegin = [](eng::PhysicsContact&) { return false; };
+  contact->onPreSolve = [](eng::PhysicsContact&, eng::ContactResponse&) { return true; };
+  contact->onPostSolve = [](eng::PhysicsContact&, const eng::ContactResponse&) {};
+  if (world_) world_->addContactListener(contact, this);
+  eng::InputRouter& input = eng::InputRouter::instance();
+  input.setAccelerometerEnabled(true);
+  eng::AccelerationListener* tilt = eng::AccelerationListener::create();
+  tilt->onAcceleration = [this](const eng::Acceleration& a) { onAcceleration(a); };
+  input.addForNode(tilt, this);
+  eng::TouchOneByOneListener* touch = eng::TouchOneByOneListener::create();
+  touch->setSwallowTouches(true);
+  touch->onBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
+  touch->onMoved = [this](const eng::Touch& t) { onTouchMoved(t); };
+  touch->onEnded = [this](const eng::Touch& t) { onTouchEnded(t); };
+  touch->onCancelled = [this](const eng::Touch& t) { onTouchCancelled(t); };
+  input.addForNode(touch, this);
+
+  root_ = SceneFile::loadNode("Level2.csb");
+  addChild(root_, 0);
+  particles_ = activity::addParticles(this, 5, 6);
+  mainTimeline_ = SceneFile::loadTimeline("Level2.csb");
+  root_->runAction(mainTimeline_);
+  mainTimeline_->gotoFrameAndPause(0);
+  findNodes();
+
+  homeButton_ = eng::Picture::create("home.png");
+  homeButton_->setPosition(47.97f, 304.09f);
+  addChild(homeButton_, 1, "homeButton");
+  nextButton_ = eng::Picture::create("next.png");
+  nextButton_->setPosition(47.97f, 138.64f);
+  addChild(nextButton_, 1, "nextButton");
+  addSoundButton(47.97f, 220.4f, this);
+  return true;
+}
+
+void GamePlaySceneOctupusStuck::findNodes() {
+  moreGame_ = SceneFile::child(root_, "moreGame");
+  moreGame_->setLocalZOrder(5);
+  octopus_ = SceneFile::child(root_, "octupus");
+  octopusTimeline_ = SceneFile::loadTimeline("Level2_Octupus.csb");
+  octopus_->runAction(octopusTimeline_);
+
+  pupil_ = SceneFile::childAt(octopus_, {"centerBone", "eyeBroBone", "lens"});
+  pupilRest_ = pupil_->position();
+  rash_ = SceneFile::childAt(octopus_, {"centerBone", "rashes"});
+  rash_->setVisible(false);
+
+  tray1_ = SceneFile::child(root_, "grid");
+  for (int n = 0; n < 4; ++n) {
+    tray1Buttons_[n] = SceneFile::child(tray1_, "btn" + std::to_string(n + 1));
+    tray1Items_[n] = SceneFile::child(tray1Buttons_[n], "item");
+  }
+
+  door_ = SceneFile::child(root_, "door");
+  repairedDoor_ = SceneFile::child(root_, "door1");
+  repairedDoor_->setVisible(false);
+  syringe_ = SceneFile::child(root_, "sringe");
+  spoon_ = SceneFile::child(root_, "spoon");
+  syrup_ = SceneFile::child(root_, "syrup");
+  bandage_ = SceneFile::child(root_, "bandage");
+  bandage_->setVisible(false);
+  scissors_ = SceneFile::child(root_, "scessor");
+  scissors_->setVisible(false);
+  bandageTarget_ = SceneFile::child(root_, "dummyBandage");
+  spoonTarget_ = SceneFile::child(root_, "spoonDummy");
+  bar_.attach(SceneFile::child(root_, "bar"));
+  bar_.bar()->setVisible(false);
+
+  backFishes_ = SceneFile::child(root_, "backFishes");
+  backFishesTimeline_ = SceneFile::loadTimeline("backFishes.csb");
+  backFishes_->runAction(backFishesTimeline_);
+  backFishesTimeline_->play("move", true);
+
+  panel_ = SceneFile::child(root_, "Level2");
+  panelTimeline_ = SceneFile::loadTimeline("Level2_other1.csb");
+  panel_->runAction(panelTimeline_);
+  panelTimeline_->gotoFrameAndPause(0);
+  panel_->setVisible(true);
+
+  tray2_ = SceneFile::child(panel_, "grid");
+  for (int n = 0; n < 4; ++n) {
+    tray2Buttons_[n] = SceneFile::child(tray2_, "btn" + std::to_string(n + 1));
+    tray2Items_[n] = SceneFile::child(tray2Buttons_[n], "item");
+  }
+  dressing_ = SceneFile::child(panel_, "bandageAply");
+  dressing_->setVisible(false);
+  plantWorks_ = SceneFile::child(panel_, "plantWork");
+  tick_ = SceneFile::child(panel_, "tickBtn");
+  tick_->setVisible(false);
+  for (int i = 0; i < kLitter; ++i) {
+    litter_[i] = SceneFile::child(panel_, "b" + std::to_string(i + 1));
+    litterRest_[i] = litter_[i]->position();
+  }
+  for (int n = 0; n < 2; ++n) {
+    plantShadows_[n] = SceneFile::child(plantWorks_, "shadow" + std::to_string(n + 1));
+    plants_[n] = SceneFile::child(plantWorks_, "plant" + std::to_string(n + 1));
+    plantSpots_[n] = SceneFile::child(panel_, "dum" + std::to_string(n + 1));
+  }
+  droppedLitter_ = static_cast<eng::Picture*>(SceneFile::child(panel_, "itemDrop"));
+  bin_ = SceneFile::child(panel_, "binBack");
+  doorWorks_ = SceneFile::child(panel_, "doorWorking");
+  for (int k = 0; k < 3; ++k) doorTools_[k] = SceneFile::child(doorWorks_, "tool" + std::to_string(k + 1));
+  toolTarget_ = SceneFile::child(panel_, "toolDummy");
+  wrench_ = SceneFile::child(panel_, "rench");
+}
+
+// --- entry -----------------------------------------------------------------------------
+
+void GamePlaySceneOctupusStuck::onEnter() {
+  enterWithPromotion(this, this);
+  hand_.create(*this, this, 7);
+  addExitMenu();
+  Screen::onEnter();
+}
+
+void GamePlaySceneOctupusStuck::onEnterTransitionFinished() {
+  Screen::onEnterTransitionFinished();
+  stopAllEffect();
+  octopusTimeline_->play("Breathing", true);
+}
+
+// Once the big banner is closed: 6 s, the tray comes in, and 2.3 s later the
+// first tray button is armed (step 0).
+void GamePlaySceneOctupusStuck::openingSequence() {
+  runAction(act::sequence({
+      act::delay(6),
+      act::call([this] {
+        playEffect("sounds/rescueFish.mp3");
+        mainTimeline_->play("gridIn", false);
+      }),
+      act::delay(2.3f),
+      act::call([this] {
+        mainTimeline_->play("btn1", true);
+        tray1Ready_[0] = true;
+      }),
+  }));
+}
+
+void GamePlaySceneOctupusStuck::onAcceleration(const eng::Acceleration&) {}
+
+// --- touch ---------------------------------------------------------------------------
+
+Vec2 GamePlaySceneOctupusStuck::scenePoint(const eng::Touch& touch) const { return toNode(touch.location()); }
+
+Vec2 GamePlaySceneOctupusStuck::containerPoint(const eng::Touch& touch, eng::Node* container) {
+  return container->toNode(touch.location());
+}
+
+bool GamePlaySceneOctupusStuck::hit(eng::Node* node, Vec2 point) { return node->boundingBox().contains(point); }
+
+bool GamePlaySceneOctupusStuck::overlaps(eng::Node* tool, eng::Node* target) {
+  return tool->boundingBox().intersects(target->boundingBox());
+}
+
+void GamePlaySceneOctupusStuck::select() { playEffect("sounds/selection.mp3"); }
+
+bool GamePlaySceneOctupusStuck::onTouchBegan(const eng::Touch& touch) {
+  if (!isSceneTouchEnable()) return false;
+  const Vec2 point = scenePoint(touch);
+  if (promotionBusy()) return false;
+  iMover(6, pupil_, pupilRest_, point);
+  particles_.trail->setPosition(point);
+  particles_.trail->reset();
+  if (leaveByButtons(point)) return false;
+  armedNodes(touch, point);
+  return true;
+}
+
+// Home, next and more games. True when the touch ends here (next).
+bool GamePlaySceneOctupusStuck::leaveByButtons(Vec2 point) {
+  if (hit(homeButton_, point)) {
+    disableSceneTouch();
+    stopAllActions();
+    stopAllEffect();
+    select();
+    eng::Settings::instance().setInt(keys::HandPointerPosition, 1);
+    eng::InputRouter::instance().removeAll();
+    runWithInterScene(MainMenu::createScene());
+  }
+  if (hit(nextButton_, point)) {
+    eng::InputRouter::instance().removeAll();
+    stopAllActions();
+    stopAllEffect();
+    select();
+    runScene(GamePlaySceneLevel3::createScene());
+    return true;
+  }
+  if (hit(moreGame_, point)) openMoreApps();
+  return false;
+}
+
+// The armed nodes, in the order they are tested; every one whose flag is set
+// and whose box holds the point takes effect, except that picking up litter
+// ends the touch's checks.
+void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) {
+  const Vec2 tray1Point = containerPoint(touch, tray1_);
+  const Vec2 tray2Point = containerPoint(touch, tray2_);
+  const Vec2 plantPoint = containerPoint(touch, plantWorks_);
+  const Vec2 doorPoint = containerPoint(touch, doorWorks_);
+
+  if (tray1Ready_[0] && hit(tray1Buttons_[0], tray1Point)) {
+    select();
+    mainTimeline_->gotoFrameAndPause(165);
+    tray1Items_[0]->setVisible(false);
+    scissors_->setVisible(true);
+    held_[Scissors] = true;
+    hand_.showAt(kScissorsHint);
+  }
+  if (tray1Ready_[1] && hit(tray1Buttons_[1], tray1Point)) {
+    select();
+    tray1Buttons_[1]->stopAllActions();
+    tray1Ready_[1] = false;
+    syringeIn();
+  }
+  if (syringeReady_ && hit(syringe_, point)) {
+    select();
+    mainTimeline_->gotoFrameAndPause(480);
+    syringeReady_ = false;
+    injection();
+  }
+  if (tray1Ready_[2] && hit(tray1Buttons_[2], tray1Point)) {
+    select();
+    syrupTarget_ = SceneFile::child(root_, "sponLiq1");
+    mainTimeline_->gotoFrameAndPause(720);
+    tray1Ready_[2] = false;
+    syrupIn();
+  }
+  if (syrupReady_ && hit(syrup_, point)) {
+    select();
+    mainTimeline_->gotoFrameAndPause(835);
+    held_[Syrup] = true;
+    hand_.showAt(kSyrupHint);
+  }
+  if (spoonReady_ && hit(spoon_, point)) {
+    select();
+    mainTimeline_->gotoFrameAndPause(1020);
+    held_[Spoon] = true;
+    hand_.showAt(kSpoonHint);
+  }
+  if (tray1Ready_[3] && hit(tray1Buttons_[3], tray1Point)) {
+    select();
+    mainTimeline_->gotoFrameAndPause(1320);
+    tray1Items_[3]->setVisible(false);
+    bandage_->setVisible(true);
+    held_[Bandage] = true;
+    hand_.showAt(kBandageHint);
+  }
+  if (tray2Ready_[0] && hit(tray2Buttons_[0], tray2Point)) {
+    select();
+    tray2Buttons_[0]->stopAllActions();
+    tray2Items_[0]->setVisible(false);
+    dressing_->setVisible(true);
+    held_[Dressing] = true;
+    hand_.showAt(kDressingHint);
+  }
+  if (tray2Ready_[1] && hit(tray2Buttons_[1], tray2Point)) {
+    select();
+    tray2Buttons_[1]->stopAllActions();
+    tray2Ready_[1] = false;
+    binIn();
+  }
+  if (litterPickUp(point)) return;
+  if (tray2Ready_[2] && hit(tray2Buttons_[2], tray2Point)) {
+    select();
+    tray2Buttons_[2]->stopAllActions();
+    tray2Ready_[2] = false;
+    plantWorksIn();
+  }
+  for (int n = 0; n < 2; ++n) {
+    if (plantReady_[n] && hit(plants_[n], plantPoint)) {
+      select();
+      plants_[n]->stopAllActions();
+      held_[Plant1 + n] = true;
+      activity::pulse(*this, plantShadows_[n]);
+      hand_.showAt(kPlantHints[n]);
+    }
+  }
+  if (tickAfterPlantingReady_ && hit(tick_, point)) {
+    select();
+    tick_->stopAllActions();
+    tick_->setVisible(false);
+    tickAfterPlantingReady_ = false;
+    plantingTicked();
+  }
+  if (tray2Ready_[3] && hit(tray2Buttons_[3], tray2Point)) {
+    select();
+    tray2Buttons_[3]->stopAllActions();
+    tray2Ready_[3] = false;
+    hand_.hide();
+    doorWorksIn();
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (doorToolReady_[k] && hit(doorTools_[k], doorPoint)) {
+      select();
+      panelTimeline_->gotoFrameAndPause(kDoorToolFrames[k]);
+      held_[Tool1 + k] = true;
+    }
+  }
+  if (wrenchReady_ && hit(wrench_, point)) {
+    select();
+    panelTimeline_->gotoFrameAndPause(1095);
+    held_[Wrench] = true;
+  }
+  if (tickAfterDoorReady_ && hit(tick_, point)) {
+    select();
+    tick_->stopAllActions();
+    tick_->setVisible(false);
+    tickAfterDoorReady_ = false;
+    doorTicked();
+  }
+  particles_.trail->setPosition(point);
+  particles_.trail->reset();
+}
+
+// The first pickable litter item under the finger is picked up.
+bool GamePlaySceneOctupusStuck::litterPickUp(Vec2 point) {
+  for (int i = 0; i < kLitter; ++i) {
+    if (!litterPickable_[i] || !hit(litter_[i], point)) continue;
+    select();
+    litter_[i]->setVisible(true);
+    litter_[i]->stopAllActions();
+    selectedLitter_ = i;
+    litterHeld_[i] = true;
+    hand_.showAt(kLitterHint);
+    return true;
+  }
+  return false;
+}
+
+eng::Node* GamePlaySceneOctupusStuck::toolNode(Tool tool) const {
+  switch (tool) {
+    case Scissors: return scissors_;
+    case Syrup: return syrup_;
+    case Spoon: return spoon_;
+    case Bandage: return bandage_;
+    case Dressing: return dressing_;
+    case Litter: return litter_[selectedLitter_];
+    case Plant1: return plants_[0];
+    case Plant2: return plants_[1];
+    case Tool1: return doorTools_[0];
+    case Tool2: return doorTools_[1];
+    case Tool3: return doorTools_[2];
+    case Wrench: return wrench_;
+    case kTools: break;
+  }
+  return nullptr;
+}
+
+// A tool moves with the finger only while its step is armed (scissors and
+// bandage: while their tray button is).
+bool GamePlaySceneOctupusStuck::toolReady(Tool tool) const {
+  switch (tool) {
+    case Scissors: return tray1Ready_[0];
+    case Syrup: return syrupReady_;
+    case Spoon: return spoonReady_;
+    case Bandage: return tray1Ready_[3];
+    case Dressing: return tray2Ready_[0];
+    case Litter: return litterPickable_[selectedLitter_];
+    case Plant1: return plantReady_[0];
+    case Plant2: return plantReady_[1];
+    case Tool1: return doorToolReady_[0];
+    case Tool2: return doorToolReady_[1];
+    case Tool3: return doorToolReady_[2];
+    case Wrench: return wrenchReady_;
+    case kTools: break;
+  }
+  return false;
+}
+
+void GamePlaySceneOctupusStuck::onTouchMoved(const eng::Touch& touch) {
+  const Vec2 point = scenePoint(touch);
+  particles_.trail->setPosition(point);
+  iMover(6, pupil_, pupilRest_, point);
+  for (int t = 0; t < kTools; ++t) {
+    const Tool tool = Tool(t);
+    const bool held = tool == Litter ? litterHeld_[selectedLitter_] : held_[tool];
+    if (held && toolReady(tool)) dragTool(tool, point);
+  }
+}
+
+// The held tool follows the finger; a drop tool that meets its target starts
+// its step, the bandage rubs.
+void GamePlaySceneOctupusStuck::dragTool(Tool tool, Vec2 point) {
+  eng::Node* node = toolNode(tool);
+  node->setPosition(point);
+  particles_.trail->stop();
+  hand_.hide();
+  switch (tool) {
+    case Scissors:
+      scissorsTarget_ = SceneFile::child(root_, "one");
+      if (!overlaps(node, scissorsTarget_)) return;
+      tray1Ready_[0] = held_[Scissors] = false;
+      scissorsCut();
+      return;
+    case Syrup:
+      if (!overlaps(node, syrupTarget_)) return;
+      syrupReady_ = held_[Syrup] = false;
+      syrupPoured();
+      return;
+    case Spoon:
+      if (!overlaps(node, spoonTarget_)) return;
+      spoonReady_ = held_[Spoon] = false;
+      spoonFed();
+      return;
+    case Bandage:
+      if (overlaps(node, bandageTarget_)) rubBandage();
+      return;
+    case Dressing:
+      if (!overlaps(node, bandageTarget_)) return;
+      tray2Ready_[0] = held_[Dressing] = false;
+      dressingApplied();
+      return;
+    case Litter: {
+      if (!overlaps(node, bin_)) return;
+      const int i = selectedLitter_;
+      litterPickable_[i] = litterHeld_[i] = false;
+      disableSceneTouch();
+      ++binned_;
+      litterBinned(i);
+      return;
+    }
+    case Plant1:
+    case Plant2: {
+      const int n = tool - Plant1;
+      if (!overlaps(node, plantSpots_[n])) return;
+      plantReady_[n] = held_[tool] = false;
+      plantShadows_[n]->stopAllActions();
+      plantPlanted(n);
+      return;
+    }
+    case Tool1:
+    case Tool2:
+    case Tool3: {
+      const int k = tool - Tool1;
+      if (!overlaps(node, toolTarget_)) return;
+      doorToolReady_[k] = held_[tool] = false;
+      doorToolUsed(k);
+      return;
+    }
+    case Wrench:
+      if (!overlaps(node, toolTarget_)) return;
+      wrenchReady_ = held_[Wrench] = false;
+      doorMended();
+      return;
+    case kTools: return;
+  }
+}
+
+// One move of the bandage over the rash: the bar fills by one step and the
+// rash fades by one; on the move after the bar is full the rash is healed.
+void GamePlaySceneOctupusStuck::rubBandage() {
+  bar_.show();
+  hand_.hide();
+  if (!rubSound_) {
+    rubSound_ = true;
+    playEffect("sounds/cotton.mp3", true);
+  }
+  if (bar_.fill() < 1.0f) {
+    if (rash_->opacity() > 0) rash_->setOpacity(std::uint8_t(rash_->opacity() - 1));
+    bar_.advance();
+    bar_.show();
+    return;
+  }
+  rashBandaged();
+  rubSound_ = false;
+  tray1Ready_[3] = held_[Bandage] = false;
+}
+
+void GamePlaySceneOctupusStuck::onTouchEnded(const eng::Touch&) {
+  particles_.trail->stop();
+  pupil_->setPosition(pupilRest_);
+  for (int t = 0; t < kTools; ++t) {
+    const Tool tool = Tool(t);
+    const bool held = tool == Litter ? litterHeld_[selectedLitter_] : held_[tool];
+    if (held) releaseTool(tool);
+  }
+}
+
+void GamePlaySceneOctupusStuck::onTouchCancelled(const eng::Touch& touch) { onTouchEnded(touch); }
+
+// A tool let go before its drop goes home and its step stays armed.
+void GamePlaySceneOctupusStuck::releaseTool(Tool tool) {
+  eng::Node* node = toolNode(tool);
+  if (tool == Litter) {
+    litterHeld_[selectedLitter_] = false;
+    hand_.hide();
+    activity::sendHome(node, litterRest_[selectedLitter_], kReleaseMove);
+    runAction(act::sequence({act::delay(kReleasePause), act::call([this, node] { activity::pulse(*this, node); })}));
+    return;
+  }
+  held_[tool] = false;
+  stopAllEffect();
+  rubSound_ = false;
+  hand_.hide();
+  std::function<void()> then;
+  switch (tool) {
+    case Scissors:
+      then = [this] {
+        tray1Items_[0]->setVisible(true);
+        scissors_->setVisible(false);
+        mainTimeline_->play("btn1", true);
+      };
+      break;
+    case Syrup: then = [this] { mainTimeline_->play("syrupBlink", true); }; break;
+    case Spoon: then = [this] { mainTimeline_->play("spoonBlink", true); }; break;
+    case Bandage:
+      then = [this] {
+        tray1Items_[3]->setVisible(true);
+        bandage_->setVisible(false);
+        mainTimeline_->play("btn4", true);
+      };
+      break;
+    case Dressing:
+      then = [this] {
+        tray2Items_[0]->setVisible(true);
+        dressing_->setVisible(false);
+        activity::pulse(*this, tray2Buttons_[0]);
+      };
+      break;
+    case Plant1:
+    case Plant2: then = [this, node] { activity::pulse(*this, node); }; break;
+    case Tool1:
+    case Tool2:
+    case Tool3: {
+      const std::string hint = "hand" + std::to_string(tool - Tool1 + 1);
+      then = [this, hint] { panelTimeline_->play(hint, true); };
+      break;
+    }
+    case Wrench: then = [this] { panelTimeline_->play("toolBlink", true); }; break;
+    case Litter:
+    case kTools: return;
+  }
+  activity::sendHome(node, kHome[tool], kReleaseMove);
+  node->runAction(act::sequence({act::delay(kReleaseMove + kReleasePause), act::call(then)}));
+}
