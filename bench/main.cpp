@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace {
 
 class FigureReporter : public benchmark::BenchmarkReporter {
  public:
+  // Every figure in seconds, for the ratios printed at the end.
+  std::map<std::string, double> figures;
+
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
@@ -25,6 +29,7 @@ class FigureReporter : public benchmark::BenchmarkReporter {
       }
       std::printf("%s: %.3f %s\n", run.run_name.function_name.c_str(), run.GetAdjustedRealTime(),
                   benchmark::GetTimeUnitString(run.time_unit));
+      figures[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       std::fflush(stdout);
     }
   }
@@ -50,6 +55,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&n, args.data());
   FigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Ours against SDL's software renderer on the same frame.
+  const auto ours = reporter.figures.find("render_300_sprites");
+  const auto theirs = reporter.figures.find("render_300_sprites_sdl_software");
+  if (ours != reporter.figures.end() && theirs != reporter.figures.end() && theirs->second > 0)
+    std::printf("render_vs_sdl_software: %.3f ratio\n", ours->second / theirs->second);
   benchmark::Shutdown();
   return 0;
 }

@@ -46,6 +46,8 @@ const char* helpText() {
          "  --promotion-url URL     address of the promotion server\n"
          "  --privacy-url URL       address of the privacy-policy page\n"
          "  --demo                  run the engine's demo stage instead of the game\n"
+         "  --first-frame-clock     print \"first frame at N ns\" (the steady clock) once\n"
+         "                          the first frame is drawn, for start-up timing\n"
          "  --help                  this text\n"
          "\n"
          "Without options: the game in a window where a display exists, otherwise a\n"
@@ -71,6 +73,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.headless = true;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--first-frame-clock") {
+      o.firstFrameClock = true;
     } else if (a == "--seconds" || a == "--screenshot-every") {
       double d = 0;
       if (!value(v)) return false;

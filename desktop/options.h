@@ -22,6 +22,9 @@ struct Options {
   long seed = 0;
   std::string promotionUrl;
   std::string privacyUrl;
+  // Print the steady clock's reading when the first frame has been drawn
+  // (start-up figures compare it with the clock before the process began).
+  bool firstFrameClock = false;
   // No option but --content was given (./play with no arguments).
   bool bare = true;
 };

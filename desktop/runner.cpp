@@ -103,6 +103,7 @@ class Runner {
   void toForeground();
   void everyFrame();
   void afterFrame();
+  bool firstFrameReported_ = false;
   void pumpEvents();
   void freeRun();
   int runScript();
@@ -230,6 +231,13 @@ void Runner::everyFrame() {
 }
 
 void Runner::afterFrame() {
+  if (o_.firstFrameClock && !firstFrameReported_) {
+    firstFrameReported_ = true;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("first frame at %lld ns\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stdout);
+  }
   eng::Engine& engine = eng::Engine::instance();
   if (o_.seconds >= 0 && engine.time() + 1e-6 >= o_.seconds) engine.end();
   if (!headless_) pumpEvents();

@@ -1,13 +1,28 @@
-// The big banner: a full-screen promoted-game picture that comes up on every
-// entry of the selection screen and of each activity. Writes "BigBannerCross"
-// false when built and true when its close button is touched.
+// The big banner: a full-screen picture of one promoted game with a close
+// button, put over the selection screen and every activity on each entry.
+// While it is up the host's banner advertisement is hidden.
 //
-// Stand-in until the promotion screens are built: it writes the flag and
-// shows nothing.
+// Building it writes "BigBannerCross" false; its close button writes it
+// true, which the waiting scene sees at its next 2 s check. Touching the
+// picture opens the promoted game's link when this launch's big-banner
+// pictures are on disk and the exit popup is not showing. Offline the
+// banner shows its scene file's own picture and opening does nothing.
+//
+// It hears every touch through a multi-touch listener (never claimed, so
+// the scene underneath gets the same touch) and plays the selection sound
+// for each one that begins, also after it was closed: the layer stays in
+// the scene, hidden, until the scene is left.
 #pragma once
 
+#include "engine/base/geometry.h"
 #include "engine/scene/stage.h"
 #include "game/app/music.h"
+
+namespace eng {
+class Picture;
+class Timeline;
+class Touch;
+}  // namespace eng
 
 class BigBannerPromotion : public eng::Screen, public Music {
  public:
@@ -16,4 +31,23 @@ class BigBannerPromotion : public eng::Screen, public Music {
   bool init() override;
   void createAllListener();
   void initGame();
+
+  // Entry finished: the banner does nothing, not even for its children.
+  void onEnterTransitionFinished() override {}
+
+  eng::Picture* picture() const { return picture_; }
+  eng::Node* closeButton() const { return closeButton_; }
+  eng::Timeline* timeline() const { return timeline_; }
+
+ private:
+  void touchBegan(const eng::Touch& touch);
+  void closeBanner();
+  void openPromotedGame();
+
+  eng::Picture* picture_ = nullptr;      // "white"; not owned
+  eng::Node* closeButton_ = nullptr;     // "cross"; not owned
+  bool pictureDownloaded_ = false;       // "downloadBigBanner" when built
+  eng::Node* root_ = nullptr;            // the scene file's root; not owned
+  eng::Timeline* timeline_ = nullptr;    // runs on root_; not owned
+  eng::Vec2 touchPoint_{0, 0};
 };

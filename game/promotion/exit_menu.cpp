@@ -1,19 +1,144 @@
 #include "game/promotion/exit_menu.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/action/action.h"
+#include "engine/core/engine.h"
+#include "engine/input/input_router.h"
+#include "engine/scenefile/scene_file.h"
 #include "engine/storage/settings.h"
+#include "engine/ui/button_menu.h"
 #include "game/app/stored_keys.h"
+
+namespace act = eng::act;
+
+namespace {
+constexpr const char* kPopupFile = "exitMenu.csb";
+constexpr const char* kDimmerFile = "Armatures/black.csb";
+constexpr int kKeyPriority = 3;
+constexpr float kGateDelay = 1.5f;      // the touch gate opens this long after closing
+constexpr float kVisibleDelay = 0.1f;   // "exitVisible" is written false again this late
+
+eng::Settings& store() { return eng::Settings::instance(); }
+
+std::function<void()>& processExit() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void exitMenu::setProcessExit(std::function<void()> exitProcess) { processExit() = std::move(exitProcess); }
 
 exitMenu* exitMenu::createExitMenu(eng::ButtonMenu* menu, eng::Node* owner) { return create(menu, owner); }
 
 exitMenu* exitMenu::create(eng::ButtonMenu* menu, eng::Node* owner) { return eng::makeObject<exitMenu>(menu, owner); }
 
+exitMenu::~exitMenu() {
+  // Registered with a fixed priority, the key listener would otherwise
+  // outlive the menu and call into freed memory.
+  eng::InputRouter::instance().remove(keyListenerId_);
+  eng::InputRouter::instance().remove(touchListenerId_);
+}
+
 bool exitMenu::init(eng::ButtonMenu* menu, eng::Node* owner) {
   if (!Screen::init()) return false;
-  menu_ = menu;
+  setName("exitMenu");
   owner_ = owner;
-  eng::Settings::instance().setBool(keys::touchState, true);
+  menu_ = menu;
+  onMain_ = store().getBool(keys::isOnMain, false);
+
+  eng::TouchOneByOneListener* touch = eng::TouchOneByOneListener::create();
+  touch->setSwallowTouches(true);  // but it never claims, so nothing is swallowed
+  touch->onBegan = [this](const eng::Touch& t) { return touchBegan(t); };
+  touchListenerId_ = eng::InputRouter::instance().addForNode(touch, this);
+
+  if (!onMain_) store().setBool(keys::touchState, true);
   loadDefault();
   return true;
 }
 
-void exitMenu::loadDefault() {}
+void exitMenu::loadDefault() {
+  showing_ = false;
+
+  eng::KeyListener* keyListener = eng::KeyListener::create();
+  keyListener->onReleased = [this](eng::KeyCode code) { keyReleased(code); };
+  keyListenerId_ = eng::InputRouter::instance().addFixed(keyListener, kKeyPriority);
+
+  dimmer_ = eng::SceneFile::loadNode(kDimmerFile);
+  dimmer_->setPosition(480, 320);
+  dimmer_->setAnchor({0.5f, 0.5f});
+  dimmer_->setGlobalZOrder(2);
+  addChild(dimmer_, 0);
+  dimmer_->setVisible(false);
+
+  popup_ = eng::SceneFile::loadNode(kPopupFile);
+  popup_->setPosition(480, 320);
+  popup_->setAnchor({0.5f, 0.5f});
+  popup_->setGlobalZOrder(2);
+  addChild(popup_, 0);
+  timeline_ = eng::SceneFile::loadTimeline(kPopupFile);
+  popup_->runAction(timeline_);
+  timeline_->gotoFrameAndPause(0);
+
+  panel_ = eng::SceneFile::child(popup_, "text");
+  yesButton_ = eng::SceneFile::child(panel_, "yes");
+  noButton_ = eng::SceneFile::child(panel_, "no");
+}
+
+void exitMenu::keyReleased(eng::KeyCode code) {
+  if (code != eng::KeyCode::Back && code != eng::KeyCode::Backspace) return;
+  if (!showing_) openPopup();
+  else closePopup();
+}
+
+void exitMenu::openPopup() {
+  showing_ = true;
+  store().setBool(keys::touchState, false);
+  timeline_->play("exitIn", false);
+  dimmer_->setVisible(true);
+  store().setBool(keys::exitVisible, true);
+  if (menu_) menu_->setEnabled(false);
+}
+
+void exitMenu::closePopup() {
+  showing_ = false;
+  openGateLater();
+  timeline_->play("exitOut", false);
+  dimmer_->setVisible(false);
+  store().setBool(keys::exitVisible, false);
+  runAction(act::sequence({act::delay(kVisibleDelay), act::call([] { store().setBool(keys::exitVisible, false); })}));
+  if (menu_) menu_->setEnabled(true);
+}
+
+void exitMenu::openGateLater() {
+  runAction(act::sequence({act::delay(kGateDelay), act::call([] { store().setBool(keys::touchState, true); })}));
+}
+
+bool exitMenu::touchBegan(const eng::Touch& touch) {
+  const eng::Vec2 p = touch.locationIn(*panel_);
+  if (noButton_->boundingBox().contains(p)) {
+    // Like the back key, except that "exitVisible" turns false only 0.1 s later.
+    showing_ = false;
+    openGateLater();
+    timeline_->play("exitOut", false);
+    dimmer_->setVisible(false);
+    runAction(act::sequence({act::delay(kVisibleDelay), act::call([] { store().setBool(keys::exitVisible, false); })}));
+    if (menu_) menu_->setEnabled(true);
+  }
+  if (yesButton_->boundingBox().contains(p)) quit();
+  return false;  // never claimed: the scene underneath gets the touch too
+}
+
+void exitMenu::quit() {
+  store().setBool(keys::exitVisible, false);
+  eng::Engine::instance().end();
+  if (processExit()) {
+    processExit()();
+    return;
+  }
+  // Straight out, as the device's own exit would: the stored values are
+  // already on disk; buffered output is written first.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace eng {
 class HttpFetcher;
@@ -23,6 +24,9 @@ class Promotion {
 
   void onHttpRequestCompletedBigBanner(eng::HttpFetcher& client, const eng::FetchResult& response);
   void onHttpRequestCompletedMoreApps(eng::HttpFetcher& client, const eng::FetchResult& response);
+
+  // The values of `tag` in `text`, in document order, taken byte for byte.
+  static std::vector<std::string> getData(const std::string& text, const std::string& tag);
 
   static constexpr const char* kBigBannerFeed = "/mobileGameAd.xml";
   static constexpr const char* kMoreAppsFeed = "/mobileGameAd2.xml";

@@ -24,7 +24,7 @@ void ScenePromotion::enterWithPromotion(eng::Node* layer, loadAd* ads) {
   ads_->loadInterAd(layer_, nullptr);
   // Building the banner writes "BigBannerCross" false, so a value left true
   // by an earlier scene never lets this one start early.
-  layer_->addChild(BigBannerPromotion::scene(1, 2), kBigBannerZ, "bigBanner");
+  layer_->addChild(BigBannerPromotion::scene(1, 2), kBigBannerZ, "BigBannerPromotion");
   loadBigBanner();
 }
 
@@ -59,5 +59,5 @@ void ScenePromotion::openMoreApps() {
   // Written before the wait starts, so a value left true never ends it early.
   eng::Settings::instance().setBool(keys::MoreAppClick, false);
   moreappCheck();
-  layer_->addChild(GamePlay::scene(1, 2), kMoreAppsZ, "moreApps");
+  layer_->addChild(GamePlay::scene(1, 2), kMoreAppsZ, "GamePlay");
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -186,11 +187,24 @@ TEST_F(RunnerTest, TheGameHoldsItsTouchGateClosedThroughTheSplash) {
   EXPECT_TRUE(musicAsked);
 }
 
+// Start-up figures read the steady clock the runner prints after its first
+// frame: once, and a reading taken after the run began.
+TEST_F(RunnerTest, FirstFrameClockIsPrintedOnceAfterTheRunStarts) {
+  const long long before =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  ASSERT_EQ(run("--headless --demo --seconds 0.2 --first-frame-clock"), 0) << output();
+  const std::string out = output();
+  const auto at = out.find("first frame at ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find("first frame at ", at + 1), std::string::npos) << out;
+  EXPECT_GT(std::stoll(out.substr(at + 15)), before);
+}
+
 TEST_F(RunnerTest, HelpListsEveryOptionAndBadOptionsFail) {
   ASSERT_EQ(run("--help"), 0);
   for (const char* option : {"--headless", "--seconds", "--script", "--trace", "--log", "--screenshot-dir",
                              "--screenshot-every", "--writable-dir", "--content", "--seed", "--promotion-url",
-                             "--privacy-url", "--demo", "--help"})
+                             "--privacy-url", "--demo", "--first-frame-clock", "--help"})
     EXPECT_NE(output().find(option), std::string::npos) << option;
   EXPECT_EQ(run("--seconds soon"), 2);
   EXPECT_NE(output().find("--seconds needs a number"), std::string::npos);

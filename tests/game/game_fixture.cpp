@@ -72,9 +72,13 @@ void GameTest::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
 }
 
 void GameTest::closeBigBanner() {
-  // The stand-in banner has no close button yet: write its flag as the
-  // button does. The real banner is closed by touching its "cross".
-  store().setBool(keys::BigBannerCross, true);
+  // The banner's close button comes into view during "ShowAdd" (0.5 s), so
+  // a banner built just now needs that long first.
+  eng::Node* cross = node("BigBannerPromotion/cross");
+  if (!cross) return;
+  if (!cross->visibleInTree() || cross->scale() < 0.5f) advance(0.6);
+  tap(eng::touchPointOf(*cross));
+  EXPECT_TRUE(store().getBool(keys::BigBannerCross, false)) << "the big banner's close button did not close it";
   advance(2.1);
 }
 

@@ -2,11 +2,20 @@
 
 // The one place that picks the row code: SSE2 (always there on x86_64) or
 // the plain loops on other targets.
+//
+// On x86_64 the blends also have AVX2 forms (eight pixels at a time, the
+// same arithmetic), chosen at run time where the processor has AVX2.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define CORAL_PIXEL_ROWS_SSE2 1
 #else
 #define CORAL_PIXEL_ROWS_SSE2 0
+#endif
+#if CORAL_PIXEL_ROWS_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CORAL_PIXEL_ROWS_AVX2 1
+#else
+#define CORAL_PIXEL_ROWS_AVX2 0
 #endif
 
 namespace eng::pixel_rows {
@@ -62,6 +71,81 @@ inline bool allOpaque(__m128i v) {
 inline __m128i load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+
+#if CORAL_PIXEL_ROWS_AVX2
+// The four-pixel helpers above, eight pixels wide. Unpacking and packing
+// work within each 128-bit half, so a pixel's lanes stay its own and the
+// pack puts every pixel back where it came from.
+#define CORAL_AVX2 __attribute__((target("avx2")))
+
+CORAL_AVX2 inline __m256i scale16x8(__m256i x, __m256i f) {
+  const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(0x80));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x0101));
+}
+
+CORAL_AVX2 inline __m256i inverseAlpha16x8(__m256i s16) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s16, 0xFF), 0xFF);
+  return _mm256_xor_si256(a, _mm256_set1_epi16(0xFF));
+}
+
+CORAL_AVX2 inline __m256i over8(__m256i s, __m256i sLo, __m256i sHi, __m256i d) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i dLo = scale16x8(_mm256_unpacklo_epi8(d, zero), inverseAlpha16x8(sLo));
+  const __m256i dHi = scale16x8(_mm256_unpackhi_epi8(d, zero), inverseAlpha16x8(sHi));
+  return _mm256_add_epi32(s, _mm256_packus_epi16(dLo, dHi));
+}
+
+CORAL_AVX2 inline bool allOpaque8(__m256i v) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(v, alpha), alpha)) == -1;
+}
+
+CORAL_AVX2 inline __m256i load8(const std::uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+CORAL_AVX2 inline void store8(std::uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Each blends the leading multiple of eight pixels and returns how many.
+CORAL_AVX2 int blendAvx2(const std::uint32_t* in, std::uint32_t* out, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = load8(in + i);
+    if (_mm256_testz_si256(s, s)) continue;
+    if (allOpaque8(s)) {
+      store8(out + i, s);
+      continue;
+    }
+    store8(out + i, over8(s, _mm256_unpacklo_epi8(s, zero), _mm256_unpackhi_epi8(s, zero), load8(out + i)));
+  }
+  return i;
+}
+
+CORAL_AVX2 int blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
+  const __m256i zero = _mm256_setzero_si256();
+  const short b = short(m.kb), g = short(m.kg), r = short(m.kr), a = short(m.ka);
+  const __m256i k = _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i raw = load8(in + i);
+    if (_mm256_testz_si256(raw, raw)) continue;
+    const __m256i sLo = scale16x8(_mm256_unpacklo_epi8(raw, zero), k);
+    const __m256i sHi = scale16x8(_mm256_unpackhi_epi8(raw, zero), k);
+    const __m256i s = _mm256_packus_epi16(sLo, sHi);
+    if (allOpaque8(s)) {
+      store8(out + i, s);
+      continue;
+    }
+    store8(out + i, over8(s, sLo, sHi, load8(out + i)));
+  }
+  return i;
+}
+
+#undef CORAL_AVX2
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 // A zero texel leaves the pixel as it is and an opaque one replaces it, so
@@ -69,6 +153,9 @@ inline void store(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_ca
 void blend(const std::uint32_t* in, std::uint32_t* out, int n) {
   const __m128i zero = _mm_setzero_si128();
   int i = 0;
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2) i = blendAvx2(in, out, n);
+#endif
   for (; i + 4 <= n; i += 4) {
     const __m128i s = load(in + i);
     if (allZero(s)) continue;
@@ -87,6 +174,9 @@ void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Mo
   const __m128i k = _mm_setr_epi16(short(m.kb), short(m.kg), short(m.kr), short(m.ka), short(m.kb), short(m.kg),
                                    short(m.kr), short(m.ka));
   int i = 0;
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2) i = blendModulatedAvx2(in, out, n, m);
+#endif
   for (; i + 4 <= n; i += 4) {
     const __m128i raw = load(in + i);
     if (allZero(raw)) continue;  // a zero texel stays zero when modulated

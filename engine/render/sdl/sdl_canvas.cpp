@@ -73,7 +73,15 @@ inline void narrow(float f0, float k, float r, float lo, float hi, int& from, in
 
 }  // namespace
 
-SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target) : renderer_(renderer), target_(target) {
+namespace {
+// Bands drawn at once, and the least picture area worth sharing out (below
+// it, waking the threads costs more than it saves).
+int bandCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
+constexpr float kParallelArea = 65536;
+}  // namespace
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target)
+    : renderer_(renderer), target_(target), workers_(bandCount()), maxBands_(workers_.bands()) {
   watcher_ = Image::addGoneWatcher([this](std::uint64_t id) {
     std::lock_guard<std::mutex> lock(goneMutex_);
     gone_.push_back(id);
@@ -93,6 +101,7 @@ void SdlCanvas::release(Texture& t) {
 
 void SdlCanvas::beginFrame(const Affine& designToOutput, Color4 clear) {
   view_ = designToOutput;
+  pending_.clear();  // a frame left unfinished is dropped with its pictures' textures
   dropGoneTextures();
   if (!target_) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -106,17 +115,45 @@ void SdlCanvas::beginFrame(const Affine& designToOutput, Color4 clear) {
   if (scalarReference_) clearNow();
 }
 
-void SdlCanvas::clearNow() {
-  if (!clearPending_) return;
-  clearPending_ = false;
-  for (int y = 0; y < target_->h; ++y)
+void SdlCanvas::clearRows(int top, int bottom) {
+  for (int y = top; y < bottom; ++y)
     std::fill_n(reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
                                                  std::ptrdiff_t(y) * target_->pitch),
                 target_->w, clearPixel_);
 }
 
+void SdlCanvas::clearNow() {
+  if (!clearPending_) return;
+  clearPending_ = false;
+  clearRows(0, target_->h);
+}
+
+void SdlCanvas::drawPending() {
+  if (pending_.empty()) return;
+  SDL_RenderFlush(renderer_);  // fills and text queued before these pictures land first
+  float area = 0;
+  for (const Blit& b : pending_) {
+    const Rect box = b.toOutput.apply(b.dest);
+    area += std::min(box.size.width, float(target_->w)) * std::min(box.size.height, float(target_->h));
+  }
+  const int bands = scalarReference_ || area < kParallelArea ? 1 : maxBands_;
+  const bool clearPending = clearPending_;
+  workers_.run(bands, [&](int band) {
+    const int top = target_->h * band / bands, bottom = target_->h * (band + 1) / bands;
+    bool bandClear = clearPending;
+    for (const Blit& b : pending_) blitDirect(b, top, bottom, bandClear);
+    // A band no picture reached is cleared now rather than later: the
+    // same pixels either way.
+    if (bandClear) clearRows(top, bottom);
+  });
+  clearPending_ = false;
+  pending_.clear();
+}
+
 void SdlCanvas::finishDrawing() {
-  if (target_) clearNow();
+  if (!target_) return;
+  drawPending();
+  clearNow();
 }
 
 void SdlCanvas::dropGoneTextures() {
@@ -180,8 +217,7 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
   if (!texture) return;
   const Affine m = view_ * toWorld;
   if (texture->pixels) {
-    SDL_RenderFlush(renderer_);  // fills and text queued before this picture land first
-    blitDirect(*texture, source, dest, m, tint, opacity);
+    pending_.push_back({texture, source, dest, m, tint, opacity});
     return;
   }
   const float iw = float(image.width()), ih = float(image.height());
@@ -199,8 +235,13 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
 }
 
 
-void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rect& dest, const Affine& m, Color3 tint,
-                           std::uint8_t opacity) {
+void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& clearPending) {
+  const Texture& texture = *blit.texture;
+  const Rect& source = blit.source;
+  const Rect& dest = blit.dest;
+  const Affine& m = blit.toOutput;
+  const Color3 tint = blit.tint;
+  const std::uint8_t opacity = blit.opacity;
   SDL_Surface& dst = *target_;
   const SDL_Surface& src = *texture.pixels;
   // Node space -> source texels: x from the left, y from the top row.
@@ -218,8 +259,8 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
   const Rect box = m.apply(dest);
   const int x0 = std::max(0, floorToInt(std::max(box.minX(), -1e6f)));
   const int x1 = std::min(dst.w, ceilToInt(std::min(box.maxX(), 1e6f)));
-  const int y0 = std::max(0, floorToInt(std::max(box.minY(), -1e6f)));
-  const int y1 = std::min(dst.h, ceilToInt(std::min(box.maxY(), 1e6f)));
+  const int y0 = std::max(bandTop, floorToInt(std::max(box.minY(), -1e6f)));
+  const int y1 = std::min(bandBottom, ceilToInt(std::min(box.maxY(), 1e6f)));
   if (x0 >= x1 || y0 >= y1) return;
 
   // Texels inside the source rectangle (and the image).
@@ -250,9 +291,9 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
 
   // The first picture of a frame, opaque and in step, clears only the pixels
   // it does not cover; anything else starts from the cleared frame.
-  const bool covering = clearPending_ && fast && plain && texture.opaque && inStep;
-  if (!covering) clearNow();
-  clearPending_ = false;
+  const bool covering = clearPending && fast && plain && texture.opaque && inStep;
+  if (!covering && clearPending) clearRows(bandTop, bandBottom);
+  clearPending = false;
   auto clearRow = [&](std::uint32_t* row, int from, int to) {
     if (covering && from < to) std::fill(row + from, row + to, clearPixel_);
   };
@@ -260,8 +301,8 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
     return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst.pixels) + std::ptrdiff_t(y) * dst.pitch);
   };
   if (covering) {
-    for (int y = 0; y < y0; ++y) clearRow(rowAt(y), 0, dst.w);
-    for (int y = y1; y < dst.h; ++y) clearRow(rowAt(y), 0, dst.w);
+    for (int y = bandTop; y < y0; ++y) clearRow(rowAt(y), 0, dst.w);
+    for (int y = y1; y < bandBottom; ++y) clearRow(rowAt(y), 0, dst.w);
   }
 
   // narrow ignores tiny steps; the reference divides.
@@ -276,9 +317,25 @@ void SdlCanvas::blitDirect(const Texture& texture, const Rect& source, const Rec
   };
   constexpr int kRows = 32;
   RowSpan spans[kRows];
+  // Unturned pictures (most of them) share one column span and first texel
+  // column across all their rows: only the texel row changes.
+  const bool axisAligned = t.b == 0 && t.c == 0;
+  RowSpan columns{0, x1 - x0, 0, 0};
+  if (axisAligned) {
+    const float u0 = t.a * (float(x0) + 0.5f) + t.tx;
+    narrow(u0, t.a, ra, sx0, sx1, columns.from, columns.to);
+    if (columns.from < columns.to) columns.u = std::int32_t((u0 + t.a * float(columns.from)) * kOne + 0.5f);
+  }
   for (int firstRow = y0; firstRow < y1; firstRow += kRows) {
     const int rows = std::min(kRows, y1 - firstRow);
-    for (int j = 0; j < rows; ++j) {
+    for (int j = 0; j < rows && axisAligned; ++j) {
+      const float v0 = t.d * (float(firstRow + j) + 0.5f) + t.ty;
+      RowSpan& span = spans[j];
+      span = columns;
+      if (v0 < sy0 || v0 >= sy1) span.to = span.from;
+      else span.v = std::int32_t(v0 * kOne + 0.5f);
+    }
+    for (int j = 0; j < rows && !axisAligned; ++j) {
       const int y = firstRow + j;
       // The texel position of this row's pixel centre x0, then per pixel.
       const float u0 = t.a * (float(x0) + 0.5f) + t.c * (float(y) + 0.5f) + t.tx;

@@ -17,16 +17,24 @@
 // does not cover when that picture is opaque. Flat rectangles and text go
 // through the SDL renderer on both (flushed in order with the pictures).
 //
+// On the direct path the pictures of a frame are kept until something else
+// must be drawn (a fill, text, the end of the frame) and then drawn in
+// horizontal bands by a few threads at once when there is enough to draw:
+// the bands are disjoint rows, so the pixels are the same as from one
+// thread.
+//
 // Textures (or converted pixel copies) are made on first use of an image
 // and dropped when the image is destroyed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/render/canvas.h"
+#include "engine/render/sdl/band_workers.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -63,6 +71,8 @@ class SdlCanvas final : public Canvas {
   // clears every frame at once, for tests holding the fast paths to the
   // same pixels.
   void setScalarReference(bool on) { scalarReference_ = on; }
+  // Direct path: at most this many bands drawn at once (1: one thread).
+  void setMaxBands(int bands) { maxBands_ = std::max(1, std::min(bands, workers_.bands())); }
 
  private:
   struct Texture {
@@ -81,8 +91,20 @@ class SdlCanvas final : public Canvas {
   const Texture* textureFor(const Image& image);
   void dropGoneTextures();
   static void release(Texture& t);
-  void blitDirect(const Texture& texture, const Rect& source, const Rect& dest, const Affine& toOutput, Color3 tint,
-                  std::uint8_t opacity);
+  // A picture waiting to be drawn on the direct path.
+  struct Blit {
+    const Texture* texture;
+    Rect source, dest;
+    Affine toOutput;
+    Color3 tint;
+    std::uint8_t opacity;
+  };
+  // Draws the waiting pictures, first landing what the SDL renderer holds.
+  void drawPending();
+  // One picture into the rows [bandTop, bandBottom) of the target.
+  // `clearPending` is the band's: its clear has not been done yet.
+  void blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& clearPending);
+  void clearRows(int top, int bottom);
   void clearNow();
 
   SDL_Renderer* renderer_;
@@ -91,6 +113,9 @@ class SdlCanvas final : public Canvas {
   bool clearPending_ = false;
   std::uint32_t clearPixel_ = 0;  // the clear colour in the target's format
   bool scalarReference_ = false;
+  std::vector<Blit> pending_;
+  BandWorkers workers_;
+  int maxBands_;
   std::unordered_map<std::uint64_t, Texture> textures_;
   int watcher_ = 0;
   std::mutex goneMutex_;

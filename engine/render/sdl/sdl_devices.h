@@ -53,7 +53,8 @@ class SdlHeadlessDevice final : public SdlDeviceBase {
   ~SdlHeadlessDevice() override;
 
   Size frameSize() const override { return outputSize(); }
-  void present() override {}
+  // The frame is finished in the offscreen surface.
+  void present() override { canvas_->finishDrawing(); }
   RenderBackend backend() const override { return RenderBackend::Headless; }
   bool accelerated() const override { return false; }
   void setTitle(const std::string&) override {}

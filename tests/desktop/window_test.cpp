@@ -1,0 +1,166 @@
+// The desktop runner in a real X display: an Xvfb server started by the
+// test, the runner's window on it with SDL's default renderer, the splash
+// and the main menu for four seconds. The frames captured in the window at
+// 2 s and 4 s must match the headless frames of the same moments: same
+// size, a small pixel difference, and the same stages and layers in the
+// trace. Skips, saying why, where Xvfb is missing or cannot start.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/image/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An Xvfb server on a display number it picks itself (-displayfd).
+class XServer {
+ public:
+  ~XServer() { stop(); }
+
+  // Empty on success, else why it could not start.
+  std::string start() {
+    const std::string binary = find("Xvfb");
+    if (binary.empty()) return "Xvfb is not installed (Debian package xvfb)";
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      const std::string fd = std::to_string(fds[1]);
+      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    // Xvfb writes the display number and a newline once it accepts clients.
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      stop();
+      return "Xvfb did not start";
+    }
+    display_ = ":" + number;
+    return "";
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  static std::string find(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+      const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+      const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+      at = end + 1;
+    }
+    return "";
+  }
+
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+std::vector<std::string> untimedLines(const fs::path& p) {
+  std::vector<std::string> out;
+  std::ifstream in(p);
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("capture ") != std::string::npos) continue;  // names its own folder
+    const auto space = l.find(' ');
+    out.push_back(space == std::string::npos ? l : l.substr(space + 1));
+  }
+  return out;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/coral-window-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(dir_, ec);
+  }
+  // Four seconds of the game, frames captured every 2 s into `name`/.
+  int play(const std::string& name, const std::string& environment, const std::string& mode) {
+    const std::string cmd = environment + " SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN "' " + mode +
+                            " --seconds 4.1 --screenshot-every 2 --screenshot-dir '" + (dir_ / name).string() +
+                            "' --trace '" + (dir_ / (name + ".trace")).string() + "' --writable-dir '" +
+                            (dir_ / (name + "-store")).string() + "' > '" + (dir_ / (name + ".out")).string() +
+                            "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::path dir_;
+};
+
+TEST_F(WindowTest, TheWindowShowsWhatTheHeadlessRunShows) {
+  XServer x;
+  if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
+  // Leak checks stay with the headless run: the X and D-Bus client
+  // libraries SDL loads for a real display keep allocations past exit.
+  ASSERT_EQ(play("window", "env -u WAYLAND_DISPLAY DISPLAY=" + x.display() + " ASAN_OPTIONS=detect_leaks=0", ""), 0)
+      << "see " << dir_;
+  x.stop();
+  ASSERT_EQ(play("headless", "env -u DISPLAY -u WAYLAND_DISPLAY", "--headless"), 0);
+
+  std::ifstream out(dir_ / "window.out");
+  const std::string said((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  EXPECT_NE(said.find("runner: window"), std::string::npos) << said;
+  EXPECT_EQ(untimedLines(dir_ / "window.trace"), untimedLines(dir_ / "headless.trace"));
+
+  for (const char* shot : {"shot-0001.png", "shot-0002.png"}) {
+    SCOPED_TRACE(shot);
+    auto window = eng::Image::decode((dir_ / "window" / shot).string());
+    auto headless = eng::Image::decode((dir_ / "headless" / shot).string());
+    ASSERT_TRUE(window && headless);
+    ASSERT_EQ(window->width(), headless->width());
+    ASSERT_EQ(window->height(), headless->height());
+    long close = 0;
+    double sum = 0;
+    const SDL_Surface *a = window->surface(), *b = headless->surface();
+    for (int y = 0; y < a->h; ++y)
+      for (int x = 0; x < a->w; ++x) {
+        const auto* p = static_cast<const unsigned char*>(a->pixels) + y * a->pitch + x * 4;
+        const auto* q = static_cast<const unsigned char*>(b->pixels) + y * b->pitch + x * 4;
+        const int d = std::max({std::abs(p[0] - q[0]), std::abs(p[1] - q[1]), std::abs(p[2] - q[2])});
+        sum += d;
+        close += d <= 8;
+      }
+    const double pixels = double(a->w) * a->h;
+    // Linear sampling in the window against nearest texels headless moves
+    // edges of turned pictures by a level here and there.
+    EXPECT_GT(double(close) / pixels, 0.97);
+    EXPECT_LT(sum / pixels, 2.0);
+  }
+}
+
+}  // namespace
