@@ -39,6 +39,7 @@ Particles addParticles(eng::Node* layer, int explosionZ, int trailZ) {
 }
 
 void HandHint::create(Music& sound, eng::Node* layer, int z) {
+  sound_ = &sound;
   hand_ = eng::Picture::create("hand-XS.png");
   sound.shakeNodeEase(hand_, 0, -5, 0.5f);
   hand_->setVisible(false);
@@ -46,7 +47,9 @@ void HandHint::create(Music& sound, eng::Node* layer, int z) {
 }
 
 void HandHint::showAt(eng::Vec2 place) {
+  hand_->stopAllActions();
   hand_->setPosition(place);
+  sound_->shakeNodeEase(hand_, 0, -5, 0.5f);
   hand_->setVisible(true);
 }
 

@@ -41,11 +41,14 @@ class HandHint {
  public:
   // Creates the hand, hidden, on `layer` at local z `z`, named "handHint".
   void create(Music& sound, eng::Node* layer, int z);
+  // Shows the hand at `place`, its bob started again from there (a bob
+  // that kept running would pull it back towards where it began).
   void showAt(eng::Vec2 place);
   void hide();
   eng::Node* node() const { return hand_; }
 
  private:
+  Music* sound_ = nullptr;     // the scene that made it
   eng::Node* hand_ = nullptr;  // owned by the layer
 };
 
