@@ -172,9 +172,12 @@ void GamePlaySceneOctupusStuck::litterBinned(int i) {
               celebrate();
               on(this, {wait(0.7f), then([this] { panelTimeline_->play("binOut", false); }),
                         wait(1), then([this] {
-                          // Scaled away rather than hidden: none can be touched again.
+                          // Scaled away rather than hidden, their pulses stopped first
+                          // (an item counted twice leaves another one pulsing, which
+                          // would scale it back up).
                           for (int n = 0; n < kLitter; ++n) {
                             litterPickable_[n] = litterHeld_[n] = false;
+                            litter_[n]->stopAllActions();
                             litter_[n]->setScale(0);
                           }
                           activity::pulse(*this, tray2Buttons_[2]);
