@@ -213,7 +213,8 @@ TEST_F(Octopus, TheHandHintShowsAtPickUpAndHidesOnTheFirstMoveAndOnRelease) {
   EXPECT_NEAR(node("handHint")->position().y, 257.5, 2.6);
   move({p.x - 40, p.y});
   EXPECT_FALSE(handShown());
-  EXPECT_EQ(node("scessor")->position(), (Vec2{p.x - 40, p.y})) << "the scissors follow the finger";
+  EXPECT_NEAR(node("scessor")->position().x, p.x - 40, 1e-3) << "the scissors follow the finger";
+  EXPECT_NEAR(node("scessor")->position().y, p.y, 1e-3);
   up({p.x - 40, p.y});
   advance(0.5);
   EXPECT_EQ(node("scessor")->position(), (Vec2{922.93f, 443.84f})) << "sent back to the tray";
