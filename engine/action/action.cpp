@@ -173,15 +173,15 @@ class Sequence final : public FiniteAction {
   void update(float t) override {
     if (steps_.empty()) return;
     const double at = double(t) * duration_;
-    // The step that holds time `at`; the last one when t is 1 (the float
-    // total can fall short of the steps' sum in double, which would leave
-    // the last steps unrun).
+    // The step that holds time `at`; the last one when t is 1, whatever the
+    // steps' durations add up to in double (the total is a float sum, which
+    // may fall short of it and would leave a closing call never reached).
     const int last = int(steps_.size()) - 1;
     int found = last;
     double begin = 0;
     for (int i = 0; i < last; ++i) {
       const double d = steps_[i]->duration();
-      if (t < 1 && at < begin + d) { found = i; break; }
+      if (t < 1.0f && at < begin + d) { found = i; break; }
       begin += d;
     }
     if (found > current_) {
@@ -199,7 +199,7 @@ class Sequence final : public FiniteAction {
     if (!started_[found]) begin_(found);
     current_ = found;
     const double d = steps_[found]->duration();
-    steps_[found]->update(d <= 0 || t >= 1 ? 1.0f : float(std::clamp((at - begin) / d, 0.0, 1.0)));
+    steps_[found]->update(d <= 0 ? 1.0f : float(std::clamp((at - begin) / d, 0.0, 1.0)));
   }
 
  private:

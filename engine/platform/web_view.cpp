@@ -4,6 +4,7 @@
 
 #include "engine/base/object.h"
 #include "engine/base/trace.h"
+#include "engine/platform/url_opener.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/canvas.h"
 
@@ -19,6 +20,9 @@ WebView* WebView::create() { return makeObject<WebView>(); }
 
 bool WebView::init() {
   setAnchor({0.5f, 0.5f});
+  // A device's page view is a view of its own over the game's drawing,
+  // whatever the node's place in the tree; the panel stands in for it there.
+  setGlobalZOrder(kOverTheGame);
   return true;
 }
 
@@ -26,6 +30,9 @@ void WebView::loadUrl(const std::string& address) {
   url_ = address;
   loaded_.push_back(address);
   trace("webview: load %s", address.c_str());
+  // Without a browser engine the page itself goes to the desktop's browser
+  // (only recorded when no launcher is installed, as in headless runs).
+  UrlOpener::shared().open(address);
 }
 
 void WebView::setScalesPageToFit(bool on) {

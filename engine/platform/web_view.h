@@ -1,10 +1,12 @@
 // A web page shown inside the game (the privacy page).
 //
 // On desktop there is no browser engine: the node draws a panel of its
-// content size that shows the address it was asked to load, and records
-// every address it loaded. The page view is placed by its centre (anchor
-// 0.5, 0.5). Loading, resizing, the scale-to-fit switch and removal from
-// the running stage are traced.
+// content size that shows the address it was asked to load, records every
+// address it loaded, and hands each one to UrlOpener, so that a person at
+// the desktop reads the page in the browser. The page view is placed by its
+// centre (anchor 0.5, 0.5) and drawn over every other node. Loading,
+// resizing, the scale-to-fit switch and removal from the running stage are
+// traced.
 #pragma once
 
 #include <string>
@@ -16,6 +18,10 @@ namespace eng {
 
 class WebView : public Node {
  public:
+  // The global z-order a page view draws at: over everything the game draws,
+  // as a device's page view lies over the game's own view.
+  static constexpr float kOverTheGame = 1000;
+
   static WebView* create();
   bool init() override;
 

@@ -1,13 +1,116 @@
 #include "game/promotion/game_play.h"
 
+#include <string>
+#include <vector>
+
+#include "engine/action/action.h"
+#include "engine/base/fault.h"
+#include "engine/base/log.h"
+#include "engine/image/image.h"
+#include "engine/input/input_router.h"
+#include "engine/input/listeners.h"
+#include "engine/platform/url_opener.h"
+#include "engine/scene/picture.h"
+#include "engine/scenefile/scene_file.h"
+#include "engine/storage/settings.h"
+#include "game/ads/root.h"
+#include "game/app/stored_keys.h"
+#include "game/promotion/promotion.h"
+
+namespace act = eng::act;
+
+namespace {
+constexpr const char* kSceneFile = "promotion/moreappPromotionland.csb";
+constexpr int kBannerSlot = 1;
+constexpr float kGateDelay = 0.5f;  // the touch gate opens this long after closing
+// Tiles from here on skip an empty link; those before hand it over as it is.
+constexpr int kFirstTileSkippingEmptyLinks = 8;
+eng::Settings& store() { return eng::Settings::instance(); }
+}  // namespace
+
 GamePlay* GamePlay::scene(int, int) { return eng::makeObject<GamePlay>(); }
 
 bool GamePlay::init() {
   if (!Screen::init()) return false;
+  setName("GamePlay");
   createAllListener();
   initGame();
   return true;
 }
 
-void GamePlay::createAllListener() {}
-void GamePlay::initGame() {}
+void GamePlay::createAllListener() {
+  eng::TouchAllAtOnceListener* listener = eng::TouchAllAtOnceListener::create();
+  listener->onBegan = [this](const std::vector<eng::Touch>& touches) {
+    if (!touches.empty()) touchBegan(touches.front());
+  };
+  listener->onMoved = [this](const std::vector<eng::Touch>& touches) {
+    if (!touches.empty()) touchPoint_ = touches.front().location();
+  };
+  listener->onEnded = listener->onMoved;
+  eng::InputRouter::instance().addForNode(listener, this);
+}
+
+void GamePlay::initGame() {
+  Promotion::instance()->callforMoreApps();
+  store().setBool(keys::hidetestbaanner, true);
+  Root::getInstance()->hideAds(kBannerSlot);
+
+  root_ = eng::SceneFile::loadNode(kSceneFile);
+  root_->setPosition(480, 320);
+  root_->setAnchor({0.5f, 0.5f});
+  root_->setGlobalZOrder(3);
+  addChild(root_, 0);
+
+  timeline_ = eng::SceneFile::loadTimeline(kSceneFile);
+  root_->runAction(timeline_);
+  timeline_->gotoFrameAndPause(0);
+  timeline_->play("showScreen", false);
+
+  closeButton_ = eng::SceneFile::child(root_, "crossbtn");
+  nextButton_ = eng::SceneFile::child(root_, "nextbtn");
+  backButton_ = eng::SceneFile::child(root_, "backbtn");
+  for (int i = 0; i < kTiles; ++i) {
+    const std::string name = "exitAd_" + std::to_string(i);
+    auto* tile = dynamic_cast<eng::Picture*>(eng::SceneFile::child(root_, name));
+    if (!tile) eng::contentFault("\"%s\": node \"%s\" is not a picture", kSceneFile, name.c_str());
+    tiles_[static_cast<std::size_t>(i)] = tile;
+  }
+
+  picturesDownloaded_ = store().getBool(keys::downloadmoreapps, false);
+  if (!picturesDownloaded_) return;
+  for (int i = 0; i < kTiles; ++i) {
+    // The files come from the network: one whose download has not finished
+    // or failed keeps the tile's own picture instead of ending the game.
+    const std::string path = store().getString(keys::ImagePathmoregameName(i));
+    if (eng::ImageCache::instance().get(path)) tile(i)->setPicture(path);
+    else eng::log("more apps: the downloaded picture \"%s\" of tile %d cannot be shown; keeping the tile's own",
+                  path.c_str(), i);
+  }
+}
+
+void GamePlay::touchBegan(const eng::Touch& touch) {
+  touchPoint_ = touch.locationIn(*root_);
+  auto hit = [this](eng::Node* n) { return n->visible() && n->boundingBox().contains(touchPoint_); };
+  // Every test runs for the same touch, one after another.
+  if (hit(closeButton_)) closeScreen();
+  if (hit(nextButton_)) timeline_->play("nextScreen", false);
+  if (hit(backButton_)) timeline_->play("showScreen", false);
+  for (int i = 0; i < kTiles; ++i)
+    if (hit(tile(i)) && picturesDownloaded_) openTile(i);
+}
+
+void GamePlay::closeScreen() {
+  store().setBool(keys::MoreAppClick, true);
+  Root::getInstance()->loadAds(kBannerSlot);
+  Root::getInstance()->showAds(kBannerSlot);
+  store().setBool(keys::hidetestbaanner, false);
+  runAction(act::sequence({act::delay(kGateDelay), act::call([] { store().setBool(keys::touchState, true); })}));
+  timeline_->play("Empty", false);
+}
+
+void GamePlay::openTile(int i) {
+  const std::string link = store().getString(keys::moregamelinkget(i));
+  // An empty link opens nothing either way (the opener ignores it).
+  if (link.empty() && i >= kFirstTileSkippingEmptyLinks) return;
+  eng::UrlOpener::shared().open(link);
+}

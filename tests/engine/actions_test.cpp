@@ -105,16 +105,6 @@ TEST_F(Actions, EasedSequenceRunsEachCallbackOnceAndEndsOnItsLastStep) {
   EXPECT_FLOAT_EQ(node->scale(), 1.0f);
 }
 
-TEST_F(Actions, ASequenceRunsItsLastCallbackWhenItsFloatTotalFallsShortOfTheSteps) {
-  // 0.2 + 4.83333 + 0.5 summed in float is below the same sum in double: the
-  // end of the sequence must still reach its last step.
-  int last = 0;
-  node->runAction(act::sequence({act::delay(0.2f), act::call([] {}), act::delay(4.83333f), act::call([] {}),
-                                 act::delay(0.5f), act::call([&] { ++last; })}));
-  advance(6);
-  EXPECT_EQ(last, 1);
-}
-
 TEST_F(Actions, RepeatRunsItsBodyExactlyNTimes) {
   int calls = 0;
   node->runAction(act::repeat(act::sequence({act::delay(0.2f), act::call([&] { ++calls; })}), 3));
@@ -243,6 +233,20 @@ TEST_F(Actions, ARepeatEasedBelowZeroStaysInItsFirstRound) {
   advance(1);
   EXPECT_EQ(rounds, 20);
   EXPECT_NEAR(node->position().x, 200, 0.01);
+}
+
+TEST_F(Actions, ASequenceWhoseDelaysAddUpPastItsFloatTotalStillRunsItsLastCall) {
+  // 0.5 + 4 + 2 + 0.2 in double is a little more than the float total the
+  // sequence lasts, so the closing call lies past its end unless the end
+  // finishes every step.
+  std::vector<int> calls;
+  node->runAction(act::sequence({act::delay(0.5f), act::call([&] { calls.push_back(1); }), act::delay(4),
+                                 act::call([&] { calls.push_back(2); }), act::delay(2),
+                                 act::call([&] { calls.push_back(3); }), act::delay(0.2f),
+                                 act::call([&] { calls.push_back(4); })}));
+  advance(6.8);
+  EXPECT_EQ(calls, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(node->runningActionCount(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // "yes" ends the game; the touch gate and "exitVisible" follow.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/input/input_router.h"
 #include "engine/platform/url_opener.h"
 #include "engine/script/node_path.h"
@@ -146,6 +148,24 @@ TEST_F(ExitMenu, NoKeyListenerOutlivesTheMenuWhenItsSceneIsReplacedWhileItShows)
   EXPECT_FALSE(eng::InputRouter::instance().isRegistered(keysId));
   key(KeyCode::Back);  // reaches nothing freed (the sanitizer build checks)
   EXPECT_EQ(processExits, 0);
+}
+
+// Without the test's hook "yes" ends the process itself, with status 0.
+class ExitMenuDeathTest : public ExitMenu {};
+
+TEST_F(ExitMenuDeathTest, YesEndsTheProcessWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enterScene();
+  closeBigBanner();
+  EXPECT_EXIT(
+      {
+        exitMenu::setProcessExit(nullptr);
+        key(KeyCode::Back);
+        advance(0.5);
+        tapNode("exitMenu/text/yes");
+        std::_Exit(3);  // not reached
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ void GameTest::drag(eng::Vec2 from, eng::Vec2 to, int steps) {
 }
 
 void GameTest::closeBigBanner() {
+  // Touches during a scene switch reach nobody: let the fade end first.
+  for (int i = 0; i < 60 && eng::Engine::instance().inTransition(); ++i) frames(1);
   // The banner's close button comes into view during "ShowAdd" (0.5 s), so
   // a banner built just now needs that long first.
   eng::Node* cross = node("BigBannerPromotion/cross");
