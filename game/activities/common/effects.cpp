@@ -39,17 +39,18 @@ Particles addParticles(eng::Node* layer, int explosionZ, int trailZ) {
 }
 
 void HandHint::create(Music& sound, eng::Node* layer, int z) {
-  sound_ = &sound;
-  hand_ = eng::Picture::create("hand-XS.png");
-  sound.shakeNodeEase(hand_, 0, -5, 0.5f);
+  // The bob moves the picture inside a holder, so placing the holder never
+  // fights the bob (a move action starts from where the node was).
+  hand_ = eng::Node::create();
+  eng::Picture* picture = eng::Picture::create("hand-XS.png");
+  hand_->addChild(picture, 0, "hand");
+  sound.shakeNodeEase(picture, 0, -5, 0.5f);
   hand_->setVisible(false);
   layer->addChild(hand_, z, "handHint");
 }
 
 void HandHint::showAt(eng::Vec2 place) {
-  hand_->stopAllActions();
   hand_->setPosition(place);
-  sound_->shakeNodeEase(hand_, 0, -5, 0.5f);
   hand_->setVisible(true);
 }
 

@@ -39,16 +39,15 @@ Particles addParticles(eng::Node* layer, int explosionZ, int trailZ);
 // (Music::shakeNodeEase(hand, 0, -5, 0.5)), hidden until shown at a place.
 class HandHint {
  public:
-  // Creates the hand, hidden, on `layer` at local z `z`, named "handHint".
+  // Creates the hand, hidden, on `layer` at local z `z`: a holder named
+  // "handHint" that is placed and shown, with the bobbing picture "hand".
   void create(Music& sound, eng::Node* layer, int z);
-  // Shows the hand at `place`, its bob started again from there (a bob
-  // that kept running would pull it back towards where it began).
   void showAt(eng::Vec2 place);
   void hide();
+  // The holder.
   eng::Node* node() const { return hand_; }
 
  private:
-  Music* sound_ = nullptr;     // the scene that made it
   eng::Node* hand_ = nullptr;  // owned by the layer
 };
 
