@@ -324,6 +324,10 @@ const std::vector<SceneRow>& scenes() {
          s.at("octupus/centerBone/eyeBroBone/lens");
          EXPECT_GE(s.at("octupus/centerBone/rashes")->opacity(), 250) << "the bandage fades it by one per move";
          EXPECT_EQ(s.at("bar/inner")->scaleX(), 0);
+         // The fish in the back swim with the timeline of "backFishes.csb".
+         eng::Timeline* fishes = SceneFile::loadTimeline("backFishes.csb");
+         s.at("backFishes")->runAction(fishes);
+         fishes->play("move", true);
 
          s.timeline->gotoFrameAndPause(0);
          for (int n = 1; n <= 4; ++n) EXPECT_TRUE(offScreen(s.at("grid/btn" + std::to_string(n)))) << "at frame 0";
@@ -439,16 +443,6 @@ const std::vector<SceneRow>& scenes() {
            EXPECT_FLOAT_EQ(s.at("centerBone")->scaleY(), scale) << a;
            EXPECT_FLOAT_EQ(s.at("centerBone")->rotation(), turn) << a;
          }
-       }},
-      {"backFishes.csb", "octopus scene, the fish in the back", Placement::Origin,
-       {}, {}, {}, {},
-       {"move"}, {}, false,
-       [](Loaded&) {
-         // The scene runs it on its own "backFishes" node.
-         Node* scene = SceneFile::loadNode("Level2.csb");
-         eng::Timeline* t = SceneFile::loadTimeline("backFishes.csb");
-         SceneFile::child(scene, "backFishes")->runAction(t);
-         t->play("move", true);
        }},
   };
   return rows;
