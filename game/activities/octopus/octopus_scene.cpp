@@ -86,10 +86,14 @@ bool GamePlaySceneOctupusStuck::init(eng::PhysicsWorld* world) {
   if (!Screen::init()) return false;
   eng::ImageCache::instance().purge();
 
+  // Hung from the top-left corner above the whole scene. The picture
+  // doubles as the popups' full-screen shade, so here it is kept clear: at
+  // z 20 it would otherwise black out the activity.
   eng::Picture* black = eng::Picture::create("black.png");
   black->setAnchor({0, 1});
   black->setScale(1);
   black->setPosition(0, 640);
+  black->setOpacity(0);
   addChild(black, 20, "black");
 
   setPhyWorld(world);
