@@ -3,8 +3,9 @@
 //
 //   contentgen --source <content dir> --out <content root>
 //
-// - pictures.txt: one picture per line (name, size, colour, shape); each is
-//   drawn as a flat shape with its own name written on it and saved as PNG.
+// - pictures.txt: one picture per line (name, size, colour, shape, label);
+//   each is drawn as a flat shape with its label (by default its own name)
+//   written on it and saved as PNG (JPEG for a ".jpg" name).
 // - sounds.txt: one sound per line; each name gets its own short tune,
 //   written as WAV data (also under ".mp3" names: the mixer reads the data,
 //   not the name).
@@ -261,7 +262,9 @@ void drawLabel(Canvas& cv, const std::string& label, Rgba colour) {
   }
 }
 
-bool savePng(const Canvas& cv, const fs::path& out) {
+// PNG, or JPEG for a ".jpg" name (on a white ground: JPEG has no alpha).
+bool savePicture(const Canvas& cv, const fs::path& out) {
+  const bool jpeg = out.extension() == ".jpg";
   fs::create_directories(out.parent_path());
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, cv.width(), cv.height(), 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return false;
@@ -269,7 +272,18 @@ bool savePng(const Canvas& cv, const fs::path& out) {
     std::memcpy(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch, cv.data() + std::size_t(y) * cv.width(),
                 std::size_t(cv.width()) * 4);
   const fs::path tmp = out.string() + ".tmp";
-  const bool ok = IMG_SavePNG(s, tmp.c_str()) == 0;
+  bool ok = false;
+  if (jpeg) {
+    SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, cv.width(), cv.height(), 24, SDL_PIXELFORMAT_RGB24);
+    if (flat) {
+      SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 255, 255, 255));
+      SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+      ok = SDL_BlitSurface(s, nullptr, flat, nullptr) == 0 && IMG_SaveJPG(flat, tmp.c_str(), 90) == 0;
+      SDL_FreeSurface(flat);
+    }
+  } else {
+    ok = IMG_SavePNG(s, tmp.c_str()) == 0;
+  }
   SDL_FreeSurface(s);
   if (ok) fs::rename(tmp, out);
   return ok;
@@ -283,6 +297,9 @@ struct Counts {
 // false when the table cannot be read or a row returns false.
 template <class Row>
 bool forEachRow(const fs::path& table, Row row) {
+  // A content folder may leave a table out (the sample promotion server has
+  // no sounds); one that is there must be readable.
+  if (!fs::exists(table)) return true;
   std::ifstream in(table);
   if (!in) {
     std::fprintf(stderr, "contentgen: cannot read %s\n", table.c_str());
@@ -298,18 +315,26 @@ bool forEachRow(const fs::path& table, Row row) {
   return true;
 }
 
-// One line: name width height r g b [shape]
+// One line: name width height r g b [shape] [label WORD...]
 bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
-  return forEachRow(table, [&](const std::vector<std::string>& w, int lineNo) {
+  return forEachRow(table, [&](std::vector<std::string> w, int lineNo) {
+    // An own label: every word after "label", in place of the name.
+    std::string ownLabel;
+    if (const auto at = std::find(w.begin(), w.end(), "label"); at != w.end() && at - w.begin() >= 6) {
+      for (auto it = at + 1; it != w.end(); ++it) ownLabel += (ownLabel.empty() ? "" : " ") + *it;
+      w.erase(at, w.end());
+      if (ownLabel.empty()) w.clear();  // "label" with no words: reported below
+    }
     if (w.size() < 6 || w.size() > 7) {
-      std::fprintf(stderr, "%s:%d: expected: name width height r g b [shape]\n", table.c_str(), lineNo);
+      std::fprintf(stderr, "%s:%d: expected: name width height r g b [shape] [label WORD...]\n", table.c_str(),
+                   lineNo);
       return false;
     }
     const int width = std::atoi(w[1].c_str()), height = std::atoi(w[2].c_str());
     const int r = std::atoi(w[3].c_str()), g = std::atoi(w[4].c_str()), b = std::atoi(w[5].c_str());
     const std::string shape = w.size() > 6 ? w[6] : "rect";
     const bool knownShape = shape == "rect" || shape == "round" || shape == "circle" || shape == "frame" ||
-                            shape == "diamond";
+                            shape == "diamond" || shape == "clear";
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || r < 0 || r > 255 || g < 0 || g > 255 ||
         b < 0 || b > 255 || !knownShape) {
       std::fprintf(stderr, "%s:%d: bad size, colour or shape\n", table.c_str(), lineNo);
@@ -318,17 +343,22 @@ bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest
     const std::string& name = w[0];
     const fs::path out = outRoot / name;
     const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + w[0] + "|" + w[1] + "|" + w[2] + "|" +
-                                      w[3] + "|" + w[4] + "|" + w[5] + "|" + shape));
+                                      w[3] + "|" + w[4] + "|" + w[5] + "|" + shape + "|" + ownLabel));
     if (manifest.upToDate(name, sig, out)) {
       ++counts.kept;
       return true;
     }
     Canvas cv(width, height);
     const Rgba fill{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255};
-    drawShape(cv, shape, fill);
-    const std::string label = name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4) : name;
-    drawLabel(cv, label, labelColour(fill));
-    if (!savePng(cv, out)) {
+    // A clear picture stays fully transparent, label and all.
+    if (shape != "clear") {
+      drawShape(cv, shape, fill);
+      const std::string label = !ownLabel.empty()                           ? ownLabel
+                                : name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4)
+                                                                            : name;
+      drawLabel(cv, label, labelColour(fill));
+    }
+    if (!savePicture(cv, out)) {
       std::fprintf(stderr, "contentgen: cannot write %s: %s\n", out.c_str(), IMG_GetError());
       return false;
     }

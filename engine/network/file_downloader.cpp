@@ -1,14 +1,27 @@
 #include "engine/network/file_downloader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
+#include "engine/base/log.h"
 #include "engine/base/trace.h"
 
 namespace eng {
 namespace {
 long toMs(double seconds) { return seconds > 0 ? std::max(1L, std::lround(seconds * 1000)) : 0; }
+long toWholeSeconds(double seconds) { return seconds > 0 ? std::max(1L, long(std::ceil(seconds))) : 0; }
+
+// "NAME.part-XXXXXX": the temporary file of a download, six characters of
+// mkstemp's alphabet after the marker.
+bool isLeftover(const std::string& name) {
+  const std::size_t at = name.rfind(".part-");
+  if (at == std::string::npos || at == 0 || name.size() != at + 12) return false;
+  return std::all_of(name.begin() + std::ptrdiff_t(at + 6), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
 }  // namespace
 
 FileDownloader::FileDownloader(Transport& transport) : transport_(transport) {}
@@ -26,6 +39,8 @@ void FileDownloader::download(const std::string& sourceUrl, const std::string& d
   spec.destination = destination;
   spec.connectTimeoutMs = toMs(connectSeconds_);
   spec.totalTimeoutMs = toMs(totalSeconds_);
+  spec.lowSpeedSeconds = toWholeSeconds(lowSpeedSeconds_);
+  spec.maxBodyBytes = maxBodyBytes_;
   auto slot = std::make_shared<std::uint64_t>(0);
   const std::uint64_t id = transport_.reserve([this, slot](TransferResult&& r) { deliver(*slot, std::move(r)); });
   *slot = id;
@@ -58,6 +73,20 @@ std::size_t FileDownloader::inFlight() const {
     else it = jobs_.erase(it);
   }
   return jobs_.size();
+}
+
+int FileDownloader::removeLeftovers(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc) || !isLeftover(it->path().filename().string())) continue;
+    if (fs::remove(it->path(), fileEc)) ++removed;
+  }
+  if (removed > 0) log("downloads: removed %d unfinished download%s in %s", removed, removed == 1 ? "" : "s",
+                       folder.c_str());
+  return removed;
 }
 
 }  // namespace eng

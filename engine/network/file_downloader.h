@@ -13,9 +13,13 @@
 // jobs share it (the one that completes last wins). Failed and cancelled
 // jobs leave no temporary file behind.
 //
-// Limits are libcurl's defaults unless set (see HttpFetcher for what that
-// means for a server that never answers). Main thread only; a downloader
-// must not outlive its transport. Destroying it cancels its jobs.
+// A process killed mid-transfer leaves its temporary file behind;
+// `removeLeftovers` clears such files from a folder at start-up.
+//
+// Limits: as HttpFetcher's, bounded by default (a larger body, a longer
+// total time; see below), each settable or switched off with 0. Main thread
+// only; a downloader must not outlive its transport. Destroying it cancels
+// its jobs.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +62,23 @@ class FileDownloader {
   void setOnSuccess(SuccessHandler handler) { onSuccess_ = std::move(handler); }
   void setOnError(ErrorHandler handler) { onError_ = std::move(handler); }
 
-  // Seconds; 0: libcurl's default.
+  static constexpr double kDefaultConnectSeconds = 10;
+  static constexpr double kDefaultLowSpeedSeconds = 15;
+  static constexpr double kDefaultTotalSeconds = 60;
+  static constexpr std::size_t kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+
+  // Seconds (the low-speed time-out in whole seconds, rounded up); 0:
+  // libcurl's default. Bytes; 0: no limit. Each applies to jobs started
+  // after it is set.
   void setConnectTimeout(double seconds) { connectSeconds_ = seconds; }
+  void setLowSpeedTimeout(double seconds) { lowSpeedSeconds_ = seconds; }
   void setTotalTimeout(double seconds) { totalSeconds_ = seconds; }
+  void setMaxBodyBytes(std::size_t bytes) { maxBodyBytes_ = bytes; }
+
+  // Removes the temporary files of earlier processes ("NAME.part-XXXXXX")
+  // from `folder`, not from its subfolders; returns how many. Only for a
+  // folder in which no download of this process is running.
+  static int removeLeftovers(const std::string& folder);
 
   // Jobs whose completion has not run yet.
   std::size_t inFlight() const;
@@ -71,8 +89,10 @@ class FileDownloader {
   Transport& transport_;
   SuccessHandler onSuccess_;
   ErrorHandler onError_;
-  double connectSeconds_ = 0;
-  double totalSeconds_ = 0;
+  double connectSeconds_ = kDefaultConnectSeconds;
+  double lowSpeedSeconds_ = kDefaultLowSpeedSeconds;
+  double totalSeconds_ = kDefaultTotalSeconds;
+  std::size_t maxBodyBytes_ = kDefaultMaxBodyBytes;
   mutable std::unordered_map<std::uint64_t, DownloadJob> jobs_;
 };
 

@@ -9,6 +9,7 @@
 namespace eng {
 namespace {
 long toMs(double seconds) { return seconds > 0 ? std::max(1L, std::lround(seconds * 1000)) : 0; }
+long toWholeSeconds(double seconds) { return seconds > 0 ? std::max(1L, long(std::ceil(seconds))) : 0; }
 }  // namespace
 
 HttpFetcher& HttpFetcher::shared() {
@@ -50,6 +51,8 @@ void HttpFetcher::launchQueued(State& state) {
     spec.url = std::move(q.url);
     spec.connectTimeoutMs = toMs(state.connectSeconds);
     spec.totalTimeoutMs = toMs(state.totalSeconds);
+    spec.lowSpeedSeconds = toWholeSeconds(state.lowSpeedSeconds);
+    spec.maxBodyBytes = state.maxBodyBytes;
     state.transport->launch(q.id, std::move(spec));
   }
 }

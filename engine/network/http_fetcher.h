@@ -6,13 +6,12 @@
 // fetcher's limits as they are then: a time-out set right after `fetch` in
 // the same frame applies to that request.
 //
-// Limits: the connection time-out covers setting the connection up only.
-// Once a server has accepted, libcurl by default waits for its answer
-// without end, so a server that accepts and never answers keeps the request
-// in flight (and `networkBusy()` true) until the director ends, the engine
-// is reset or the fetcher is destroyed, none of which runs the completion.
-// `setTotalTimeout` bounds the whole request when that is not wanted; the
-// shared fetcher has no total limit unless its user sets one.
+// Limits: every request is bounded in time and memory by default (see the
+// defaults below), so a server that stalls, never answers or sends an
+// endless body ends the request with a failure whose `error` says why. Each
+// limit can be changed or switched off (0); a request with neither a
+// low-speed nor a total limit can wait for ever once a server has accepted
+// it, since the connection time-out covers setting the connection up only.
 //
 // Main thread only. A fetcher must not outlive its transport.
 #pragma once
@@ -61,12 +60,23 @@ class HttpFetcher {
 
   void fetch(FetchRequest request);
 
+  static constexpr double kDefaultConnectSeconds = 10;
+  static constexpr double kDefaultLowSpeedSeconds = 15;
+  static constexpr double kDefaultTotalSeconds = 30;
+  static constexpr std::size_t kDefaultMaxBodyBytes = 1024 * 1024;
+
   // Seconds; 0 means libcurl's default (300 s for the connection, no limit
-  // for the whole request).
+  // otherwise). The low-speed time-out ends a request that gets less than a
+  // byte a second for that long (whole seconds, rounded up).
   void setConnectTimeout(double seconds) { state_->connectSeconds = seconds; }
   double connectTimeout() const { return state_->connectSeconds; }
+  void setLowSpeedTimeout(double seconds) { state_->lowSpeedSeconds = seconds; }
+  double lowSpeedTimeout() const { return state_->lowSpeedSeconds; }
   void setTotalTimeout(double seconds) { state_->totalSeconds = seconds; }
   double totalTimeout() const { return state_->totalSeconds; }
+  // Largest body taken; a longer one fails the request. 0: no limit.
+  void setMaxBodyBytes(std::size_t bytes) { state_->maxBodyBytes = bytes; }
+  std::size_t maxBodyBytes() const { return state_->maxBodyBytes; }
 
   // Requests sent whose completion has not run yet.
   std::size_t inFlight() const;
@@ -79,8 +89,10 @@ class HttpFetcher {
   // What the deferred start needs; the posted start holds it weakly.
   struct State {
     Transport* transport = nullptr;
-    double connectSeconds = 0;
-    double totalSeconds = 0;
+    double connectSeconds = kDefaultConnectSeconds;
+    double lowSpeedSeconds = kDefaultLowSpeedSeconds;
+    double totalSeconds = kDefaultTotalSeconds;
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     std::vector<Queued> queue;
   };
   static void launchQueued(State& state);

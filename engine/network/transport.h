@@ -37,12 +37,20 @@ struct TransferSpec {
   long connectTimeoutMs = 0;
   // Limit on the whole transfer; 0: none (libcurl's default).
   long totalTimeoutMs = 0;
+  // The transfer fails when, once connected, fewer than one byte a second
+  // arrives for this many seconds in a row (waiting for the answer counts);
+  // 0: no such limit (libcurl's default).
+  long lowSpeedSeconds = 0;
+  // Largest body taken, in bytes; a longer one (announced or streamed) is cut
+  // off and the transfer fails with a reason that says so. 0: no limit.
+  std::size_t maxBodyBytes = 0;
 };
 
 struct TransferResult {
   // The transfer ran to its end (whatever the status). False: no complete
-  // response arrived (refused, timed out, cut off, refused scheme, cancelled
-  // by the backend, or the file could not be written or moved into place).
+  // response arrived (refused, timed out, cut off, too large, refused scheme,
+  // cancelled by the backend, or the file could not be written or moved
+  // into place).
   bool completed = false;
   // The last HTTP status received; 0 when none arrived.
   int status = 0;

@@ -9,7 +9,7 @@
 
 namespace gameconfig {
 
-inline constexpr const char* kDefaultPromotionBaseUrl = "http://promotion.coralcare.example";
+inline constexpr const char* kDefaultPromotionBaseUrl = "https://promotion.coralcare.example";
 inline constexpr const char* kDefaultPrivacyUrl = "https://coralcare.example/privacy-mobile.html";
 
 // Scheme and host of the promotion server; the feed paths are appended.

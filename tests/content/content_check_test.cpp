@@ -114,11 +114,53 @@ void expectVisible(Loaded& s, const std::vector<std::string>& paths, bool visibl
   for (const std::string& p : paths) EXPECT_EQ(s.at(p)->visible(), visible) << p << " " << when;
 }
 
+// --- main menu and activity selection: poses of loops and rests ----------------
+
+// Every node's pose below the root, in tree order.
+std::vector<float> poseOf(Node* root) {
+  std::vector<float> v;
+  std::function<void(Node*)> walk = [&](Node* n) {
+    v.insert(v.end(), {n->position().x, n->position().y, n->scaleX(), n->scaleY(), n->rotation(),
+                       float(n->opacity()), n->visible() ? 1.0f : 0.0f});
+    for (Node* c : n->children()) walk(c);
+  };
+  walk(root);
+  return v;
+}
+std::vector<float> poseAt(Loaded& s, float frame) {
+  s.timeline->gotoFrameAndPause(frame);
+  return poseOf(s.root);
+}
+// A loop ends in the pose it begins with, so it never jumps.
+void expectLoops(Loaded& s, const std::string& name) {
+  const auto& a = s.timeline->animation(name);
+  EXPECT_EQ(poseAt(s, float(a.first)), poseAt(s, float(a.last))) << name << " jumps when it loops";
+}
+// A single play ends in the rest pose of frame 0.
+void expectBackAtRest(Loaded& s, const std::string& name) {
+  EXPECT_EQ(poseAt(s, 0), poseAt(s, float(s.timeline->animation(name).last))) << name << " does not end at rest";
+}
+// Buttons a child touches: on the screen, apart from each other and from
+// the screen's own buttons (given as boxes).
+void expectApart(Loaded& s, const std::vector<std::string>& buttons, const std::vector<Rect>& others) {
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    Node* a = s.at(buttons[i]);
+    EXPECT_TRUE(onScreen(a)) << buttons[i];
+    for (std::size_t j = i + 1; j < buttons.size(); ++j)
+      EXPECT_FALSE(a->worldBoundingBox().intersects(s.at(buttons[j])->worldBoundingBox()))
+          << buttons[i] << " overlaps " << buttons[j];
+    for (const Rect& o : others) EXPECT_FALSE(a->worldBoundingBox().intersects(o)) << buttons[i];
+  }
+}
+constexpr Rect kMenuSoundButton{432, 2, 96, 96};     // at (480, 50)
+constexpr Rect kSelectionSoundButton{752, 2, 96, 96};  // at (800, 50)
+constexpr Rect kSelectionHome{845, -5, 110, 110};      // "home.png" at (900, 50)
+
 // --- activity 2, the octopus rescue: helpers ------------------------------------
 
-// The panel "Level2" of "Level2.csb" and "Level2_Octupus.csb" hold the same
-// trees as the "Level2" panel and the "octupus" node of "Level2.csb", on
-// which the scene runs their timelines: the copies must not drift apart.
+// "Level2_other1.csb" and "Level2_Octupus.csb" hold the same trees as the
+// "Level2" panel and the "octupus" node of "Level2.csb", on which the scene
+// runs their timelines: the copies must not drift apart.
 void expectSameTree(Node* a, Node* b, const std::string& path) {
   ASSERT_EQ(a->children().size(), b->children().size()) << path;
   for (std::size_t i = 0; i < a->children().size(); ++i) {
@@ -295,6 +337,150 @@ const std::vector<SceneRow>& scenes() {
          for (const char* n : {"frame/save", "frame/cross", "frame/pic"}) EXPECT_TRUE(onScreen(s.at(n))) << n;
          s.playToEnd("snapOut");
          EXPECT_TRUE(offScreen(s.at("frame"))) << "after snapOut";
+       }},
+      // --- main menu and activity selection
+      {"MainScene.csb", "main menu", Placement::Origin,
+       {"policy", "play", "moreGame", "fishes", "mermaid", "title", "title/text", "rateUs", "fishMain",
+        "fishMain/body", "octupus", "octupus/body", "waterAni", "seaHorse", "seaHorse/body",
+        "mermaid/centerBone/faceBone/lensBone/lens"},
+       {"play", "moreGame", "policy", "rateUs", "title/text"}, {}, {},
+       {"fishes", "fishMove"}, {0}, true,
+       [](Loaded& s) {
+         for (const char* b : {"centerBone", "centerBone/faceBone", "centerBone/faceBone/lensBone"})
+           EXPECT_NE(dynamic_cast<eng::Bone*>(s.at(std::string("mermaid/") + b)), nullptr) << b;
+         // Frame 0: the school and the mermaid wait off screen; "fishes"
+         // brings them in.
+         const std::vector<std::string> comers = {"fishes/fish1", "fishes/fish2", "fishes/fish3", "mermaid/tail",
+                                                  "mermaid/centerBone/body", "mermaid/centerBone/faceBone/face"};
+         s.timeline->gotoFrameAndPause(0);
+         for (const std::string& n : comers) EXPECT_TRUE(offScreen(s.at(n))) << n << " at frame 0";
+         s.playToEnd("fishes");
+         for (const std::string& n : comers) EXPECT_TRUE(onScreen(s.at(n))) << n << " after fishes";
+         expectLoops(s, "fishMove");
+         expectApart(s, {"play", "moreGame", "policy", "rateUs", "title"}, {kMenuSoundButton});
+         // The pupil rests inside the eye.
+         Node* eye = s.at("mermaid/centerBone/faceBone/lensBone/eye");
+         Node* lens = s.at("mermaid/centerBone/faceBone/lensBone/lens");
+         EXPECT_TRUE(eye->worldBoundingBox().contains(lens->worldBoundingBox().center()));
+       }},
+      {"Play.csb", "main menu play button", Placement::Origin,
+       {}, {}, {}, {},
+       {"playIn", "play", "outGoing"}, {0}, false,
+       [](Loaded& s) {
+         s.timeline->gotoFrameAndPause(0);
+         EXPECT_EQ(s.root->scale(), 0) << "at frame 0";
+         s.playToEnd("playIn");
+         EXPECT_EQ(s.root->scale(), 1) << "after playIn";
+         expectLoops(s, "play");
+         // The bounce leaves the button where the menu puts it.
+         EXPECT_EQ(s.root->position(), (eng::Vec2{480, 290}));
+         s.playToEnd("outGoing");
+         EXPECT_EQ(s.root->scale(), 0) << "after outGoing";
+       }},
+      {"moreGames.csb", "main menu more-games button", Placement::Origin,
+       {}, {}, {}, {},
+       {"moreGames"}, {0}, false,
+       [](Loaded& s) {
+         expectLoops(s, "moreGames");
+         EXPECT_EQ(poseAt(s, 0), poseOf(s.root));  // frame 0 is the file's own pose
+       }},
+      {"mainFish.csb", "main menu fish school", Placement::Origin,
+       {"fish1", "fish2", "fish3"}, {"fish1", "fish2", "fish3"}, {}, {},
+       {"fishAni"}, {}, false,
+       [](Loaded& s) { expectLoops(s, "fishAni"); }},
+      {"MerMaid.csb", "main menu mermaid", Placement::Origin,
+       {"tail", "centerBone/body", "centerBone/faceBone/mouth"}, {"centerBone/faceBone/lensBone/lens"}, {},
+       {{"centerBone", "faceBone", "lensBone", "lens"}},
+       {"swim", "talk", "Breathing"}, {0}, false,
+       [](Loaded& s) {
+         const std::vector<float> rest = poseOf(s.root);
+         EXPECT_EQ(poseAt(s, 0), rest);
+         expectLoops(s, "swim");
+         expectBackAtRest(s, "talk");
+         expectBackAtRest(s, "Breathing");
+         // No animation moves the pupil: the screen moves it.
+         Node* lens = s.at("centerBone/faceBone/lensBone/lens");
+         const eng::Vec2 at = lens->position();
+         for (const char* a : {"swim", "talk", "Breathing"}) {
+           s.timeline->play(a, false);
+           for (int i = 0; i < 20; ++i) eng::Engine::instance().step(harness::kFrame);
+           EXPECT_EQ(lens->position(), at) << a;
+         }
+       }},
+      {"title.csb", "main menu and selection title", Placement::Origin,
+       {"text"}, {"text"}, {}, {},
+       {"titleIn", "title", "touchani"}, {0}, false,
+       [](Loaded& s) {
+         // Placed as both screens place their title node.
+         s.root->setAnchor({0.5f, 0.5f});
+         s.root->setPosition(480, 545);
+         s.timeline->gotoFrameAndPause(0);
+         EXPECT_TRUE(offScreen(s.at("text"))) << "the title hangs above the screen at frame 0";
+         s.playToEnd("titleIn");
+         EXPECT_EQ(s.at("text")->worldBoundingBox(), s.root->worldBoundingBox()) << "dropped onto its box";
+         expectLoops(s, "title");
+         const std::vector<float> landed = poseOf(s.root);
+         s.playToEnd("touchani");
+         EXPECT_EQ(poseOf(s.root), landed);
+       }},
+      {"Fish1_B.csb", "main menu big fish", Placement::Origin,
+       {"body"}, {"body"}, {}, {},
+       {"Breathing", "ani1"}, {0}, false,
+       [](Loaded& s) {
+         expectBackAtRest(s, "Breathing");
+         expectBackAtRest(s, "ani1");
+       }},
+      {"Fish4.csb", "octopus of the main menu and the selection", Placement::Origin,
+       {"body"}, {"body"}, {}, {},
+       {"Breathing"}, {}, false,
+       [](Loaded& s) { expectLoops(s, "Breathing"); }},
+      {"mainWater.csb", "main menu water", Placement::Origin,
+       {"wave1", "wave2"}, {}, {}, {},
+       {"ani"}, {}, false,
+       [](Loaded& s) { expectLoops(s, "ani"); }},
+      {"Fish2.csb", "main menu seahorse", Placement::Origin,
+       {"body"}, {"body"}, {}, {},
+       {"Ani1"}, {0}, false,
+       [](Loaded& s) { expectLoops(s, "Ani1"); }},
+      {"rateusland.csb", "main menu rate dialog", Placement::Centred,
+       {"yes", "no", "panel"}, {"yes", "no"}, {}, {},
+       {"rateusShow", "rateusout"}, {0}, true,
+       [](Loaded& s) {
+         s.timeline->gotoFrameAndPause(0);
+         for (const char* n : {"yes", "no", "panel"}) EXPECT_TRUE(offScreen(s.at(n))) << n << " at frame 0";
+         s.playToEnd("rateusShow");
+         expectApart(s, {"yes", "no"}, {kMenuSoundButton});
+         for (const char* n : {"yes", "no"})
+           EXPECT_TRUE(s.at("panel")->worldBoundingBox().contains(s.at(n)->worldBoundingBox().center())) << n;
+         s.playToEnd("rateusout");
+         for (const char* n : {"yes", "no", "panel"}) EXPECT_TRUE(offScreen(s.at(n))) << n << " after rateusout";
+       }},
+      {"Selection.csb", "activity selection", Placement::Origin,
+       {"bg", "moreApps", "btn1", "btn2", "btn3", "btn4", "title", "title/text", "mermaid", "octupus",
+        "octupus/body"},
+       {"moreApps", "btn1", "btn2", "btn3", "btn4"}, {}, {},
+       {}, {0}, true,
+       [](Loaded& s) {
+         s.timeline->gotoFrameAndPause(0);
+         expectApart(s, {"moreApps", "btn1", "btn2", "btn3", "btn4", "title"},
+                     {kSelectionSoundButton, kSelectionHome});
+         for (const char* n : {"mermaid", "octupus"})
+           for (Node* c : s.at(n)->children()) EXPECT_TRUE(onScreen(c)) << n << "/" << c->name();
+       }},
+      {"SelectionClouds.csb", "selection clouds", Placement::Origin,
+       {"cloud1", "cloud2", "cloud3"}, {}, {}, {},
+       {"cloud"}, {0}, false,
+       [](Loaded& s) {
+         EXPECT_EQ(poseAt(s, 0), poseOf(s.root));
+         expectLoops(s, "cloud");
+       }},
+      {"Selection_mermaid.csb", "selection mermaid", Placement::Origin,
+       {"mouth", "body"}, {}, {}, {},
+       {"talk", "Breathing"}, {0}, false,
+       [](Loaded& s) {
+         EXPECT_EQ(poseAt(s, 0), poseOf(s.root));
+         expectBackAtRest(s, "talk");
+         expectBackAtRest(s, "Breathing");
        }},
       // --- activity 2, the octopus rescue
       {"Level2.csb", "octopus scene", Placement::Origin,
@@ -487,6 +673,12 @@ const std::vector<FileRow>& files() {
       {"particles/playHeart.plist", Kind::Particles, {}},
       {"particles/tinyExp.plist", Kind::Particles, {}},
       {"particles/DressUpEnd.plist", Kind::Particles, {}},
+      // --- main menu and activity selection
+      {"privecypolicy/cookiesBg.png", Kind::Picture, {}},
+      {"privecypolicy/okbtn.png", Kind::Picture, {}},
+      {"sounds/welcome.mp3", Kind::Sound, {}},
+      {"welcome.mp3", Kind::Sound, {}},  // through the "sounds" search path
+      {"sounds/game-mode-choose.mp3", Kind::Sound, {}},
       // --- activity 2, the octopus rescue
       {"Level2/1.png", Kind::Picture, {}},
       {"Level2/2.png", Kind::Picture, {}},

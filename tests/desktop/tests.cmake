@@ -6,3 +6,8 @@ if(NOT TARGET PkgConfig::CPP_HTTPLIB)
   pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 target_link_libraries(desktop_tests PRIVATE PkgConfig::CPP_HTTPLIB)
+
+# The runner against the sample promotion server (tools/promotion-server,
+# serving the generated sample).
+add_dependencies(desktop_tests coral_promotion_sample)
+target_compile_definitions(desktop_tests PRIVATE CORAL_PROMOTION_SAMPLE="${CORAL_PROMOTION_SAMPLE}")

@@ -1,5 +1,7 @@
 # Fuzz targets, each with its seed corpus in tests/fuzz/<name>/ (see
-# cmake/fuzz_target.cmake). Add a block per target.
+# cmake/fuzz_target.cmake). Add a block per target. Name a target's source
+# tests/fuzz/<name>.cpp, never *_test.cpp: that would make it part of a
+# GoogleTest executable of this folder.
 
 # The promotion feed reader.
 coral_add_fuzzer(promotion_getdata

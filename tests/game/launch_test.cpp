@@ -48,8 +48,8 @@ TEST_F(Launch, RunsTheSequenceInOrder) {
       "set touchState",
       // Then the launch flags, then the two feed requests.
       "set downloadBigBanner", "set downloadmoreapps", "set dDone", "set exitVisible",
-      "http GET http://promotion.coralcare.example/mobileGameAd2.xml tag \"Get Response\"",
-      "http GET http://promotion.coralcare.example/mobileGameAd.xml tag \"Get Response\"",
+      "http GET https://promotion.coralcare.example/mobileGameAd2.xml tag \"Get Response\"",
+      "http GET https://promotion.coralcare.example/mobileGameAd.xml tag \"Get Response\"",
   };
   EXPECT_EQ(events, expected);
 

@@ -78,6 +78,13 @@ class DownloaderTest : public nettest::NetworkTest {
         return sink.write(chunk.data(), chunk.size());
       });
     });
+    // A body without a length that never ends.
+    http.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("image/jpeg", [](std::size_t, httplib::DataSink& sink) {
+        const std::string chunk(kChunk, 'e');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
     server.start();
 
     downloader.setOnSuccess([this](const DownloadJob& job) { succeeded.push_back(job); });
@@ -219,6 +226,59 @@ TEST_F(DownloaderTest, EndingTheDirectorMidTransferLeavesNoPartialFile) {
   eng::Engine::instance().reset();
   stepFor(0.2);
   EXPECT_EQ(finished(), 0u);
+}
+
+// A body past the size limit (announced, or streamed without end) and a
+// server that stalls mid-body end their jobs with a reason, leaving the old
+// destination and no temporary file.
+TEST_F(DownloaderTest, LimitsEndOversizedAndStalledJobsWithoutLeftovers) {
+  struct Case {
+    const char* path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/big/a", "larger than 200000 bytes"},  // announces 256 KiB
+      {"/endless", "larger than 200000 bytes"},
+      {"/stall", "timed out"},  // sends 16 KiB of 256 KiB, then nothing
+  };
+  downloader.setTotalTimeout(2);
+  downloader.setMaxBodyBytes(200000);
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.path + 1) == "big/a" ? "big" : c.path + 1;
+    nettest::writeFile(dest(name), "old");
+    // The stalling server announces 256 KiB too: no size limit for it.
+    if (name == "stall") downloader.setMaxBodyBytes(0);
+    downloader.download(server.url(c.path), dest(name), c.path);
+  }
+  ASSERT_TRUE(stepUntil([&] { return finished() == std::size(cases); }, 6));
+  EXPECT_TRUE(succeeded.empty());
+  for (const auto& [job, error] : failed) {
+    SCOPED_TRACE(job.identifier);
+    const Case& c = *std::find_if(std::begin(cases), std::end(cases),
+                                  [&](const Case& k) { return job.identifier == k.path; });
+    EXPECT_NE(error.message.find(c.reason), std::string::npos) << error.message;
+    EXPECT_EQ(readFile(job.destination), "old");
+  }
+  EXPECT_TRUE(partFiles(writableDir()).empty());
+}
+
+// A process killed mid-transfer leaves "NAME.part-XXXXXX" beside the
+// destination; the next start removes exactly those files.
+TEST_F(DownloaderTest, LeftoversOfAKilledProcessAreRemovedAtStart) {
+  const std::vector<std::string> leftovers = {"gameName1.jpg.part-a1B2c3", "moregameName10.jpg.part-ZZZZZZ"};
+  const std::vector<std::string> kept = {"gameName1.jpg", "notes.part-1", "x.part-abcdefg", ".part-abcdef",
+                                         "a.part-ab_def"};
+  for (const std::string& name : leftovers) nettest::writeFile(dest(name), "half");
+  for (const std::string& name : kept) nettest::writeFile(dest(name), "keep");
+  std::filesystem::create_directory(dest("sub"));
+  nettest::writeFile(dest("sub/deeper.jpg.part-abcdef"), "not ours");
+
+  EXPECT_EQ(FileDownloader::removeLeftovers(writableDir()), 2);
+  for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(dest(name))) << name;
+  for (const std::string& name : kept) EXPECT_EQ(readFile(dest(name)), "keep") << name;
+  EXPECT_TRUE(std::filesystem::exists(dest("sub/deeper.jpg.part-abcdef")));
+  EXPECT_TRUE(loggedContaining("removed 2 unfinished downloads"));
+  EXPECT_EQ(FileDownloader::removeLeftovers(writableDir() + "missing/"), 0);
 }
 
 TEST_F(DownloaderTest, WithoutANetworkJobsFailAtTheNextStepAndWriteNothing) {

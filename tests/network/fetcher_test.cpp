@@ -1,6 +1,6 @@
 // HTTP requests against a real server on loopback: statuses and bodies,
-// delivery on the main thread, refused addresses and schemes, a server that
-// never answers, and shutting down while requests are in flight.
+// delivery on the main thread, refused addresses and schemes, the time and
+// size limits, and shutting down while requests are in flight.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
@@ -70,6 +70,34 @@ class FetcherTest : public nettest::NetworkTest {
     http.Get("/silent", [this](const httplib::Request&, httplib::Response&) {
       server.arrive();
       server.hold();
+    });
+    // N bytes with their length announced.
+    http.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "text/plain");
+    });
+    // A body without a length that never ends.
+    http.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+        const std::string chunk(16 * 1024, 'e');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    // One byte of a body, then nothing until the server stops.
+    http.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [this](std::size_t offset, httplib::DataSink& sink) {
+        if (offset > 0) {
+          server.hold();
+          return false;
+        }
+        return sink.write("p", 1);
+      });
+    });
+    // A byte every 0.2 s for ever: fast enough for the low-speed limit.
+    http.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return sink.write("t", 1);
+      });
     });
     http.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
     http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
@@ -182,29 +210,64 @@ TEST_F(FetcherTest, UnreachableAddressesOtherSchemesAndRedirectLoopsFail) {
   }
 }
 
-// The connection time-out only covers connecting: a server that has accepted
-// and never answers keeps the request in flight, with no completion, until
-// a total limit ends it or the request is cancelled.
-TEST_F(FetcherTest, ServerThatNeverAnswersOutlastsTheConnectionTimeout) {
+// Every way a server can keep a request open or its memory growing ends it
+// within the limits, with a reason, and without the partial body: a server
+// that never answers, one that stalls mid-body, one that trickles for ever,
+// and bodies past the size limit whether announced or streamed.
+TEST_F(FetcherTest, LimitsEndSilentStalledEndlessAndOversizedResponses) {
+  struct Case {
+    const char* path;
+    const char* reason;  // part of the error; empty: the request succeeds
+    double atLeast, below;  // seconds until the completion
+  };
+  const Case cases[] = {
+      {"/silent", "too slow", 0.9, 4},
+      {"/stall", "too slow", 0.9, 4},
+      {"/trickle", "timed out", 2.9, 6},
+      {"/bytes/1001", "larger than 1000 bytes", 0, 1},
+      {"/endless", "larger than 1000 bytes", 0, 1},
+      {"/bytes/1000", "", 0, 1},
+  };
+  HttpFetcher fetcher;
+  fetcher.setConnectTimeout(0.2);
+  fetcher.setLowSpeedTimeout(1);
+  fetcher.setTotalTimeout(3);
+  fetcher.setMaxBodyBytes(1000);
+  std::map<std::string, double> seconds;
+  const auto start = std::chrono::steady_clock::now();
+  for (const Case& c : cases)
+    fetcher.fetch(FetchRequest{server.url(c.path), c.path, [&](HttpFetcher&, const FetchResult& r) {
+                                 results[r.tag] = r;
+                                 seconds[r.tag] =
+                                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                               }});
+  ASSERT_TRUE(stepUntil([&] { return results.size() == std::size(cases); }, 8));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const FetchResult& r = results[c.path];
+    EXPECT_EQ(r.succeeded, *c.reason == 0);
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    if (*c.reason) {
+      EXPECT_TRUE(r.body.empty());
+    }
+    EXPECT_GE(seconds[c.path], c.atLeast);
+    EXPECT_LT(seconds[c.path], c.below);
+  }
+  EXPECT_EQ(results["/bytes/1000"].body.size(), 1000u);
+  EXPECT_FALSE(eng::networkBusy());
+}
+
+// With the time limits switched off, only the connection has a time-out: a
+// server that has accepted and never answers keeps the request in flight,
+// with no completion, until it is cancelled.
+TEST_F(FetcherTest, WithoutTimeLimitsASilentServerKeepsTheRequestOpen) {
   HttpFetcher plain;
   plain.setConnectTimeout(0.2);
-  HttpFetcher limited;
-  limited.setConnectTimeout(0.2);
-  limited.setTotalTimeout(0.4);
+  plain.setLowSpeedTimeout(0);
+  plain.setTotalTimeout(0);
   fetch(plain, server.url("/silent"), "plain");
-  fetch(limited, server.url("/silent"), "limited");
-
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(stepUntil([&] { return results.count("limited") == 1; }));
-  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(waited, 0.35);
-  EXPECT_LT(waited, 2.0);
-  EXPECT_FALSE(results["limited"].succeeded);
-  EXPECT_EQ(results["limited"].statusCode, 0);
-  EXPECT_NE(results["limited"].error.find("timed out"), std::string::npos) << results["limited"].error;
-
-  stepFor(0.6);  // well past the 0.2 s connection time-out
-  EXPECT_EQ(server.arrived(), 2);
+  stepFor(1.5);  // well past the connection time-out
+  EXPECT_EQ(server.arrived(), 1);
   EXPECT_EQ(results.count("plain"), 0u);
   EXPECT_EQ(plain.inFlight(), 1u);
   EXPECT_TRUE(eng::networkBusy());

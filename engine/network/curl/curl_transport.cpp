@@ -18,6 +18,7 @@ struct CurlTransport::Job {
   std::string tempPath;  // file transfers: the temporary file beside the destination
   int fd = -1;
   int writeErrno = 0;  // set when writing the file failed
+  bool tooLarge = false;  // the body went past spec.maxBodyBytes
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
@@ -26,6 +27,12 @@ namespace {
 std::size_t onData(char* data, std::size_t size, std::size_t count, void* user) {
   auto* job = static_cast<CurlTransport::Job*>(user);
   const std::size_t length = size * count;
+  // A body without a (true) length is cut off here, before it grows past
+  // the limit; an announced one already at the headers.
+  if (job->spec.maxBodyBytes > 0 && length > job->spec.maxBodyBytes - job->result.bytes) {
+    job->tooLarge = true;
+    return 0;  // makes libcurl end the transfer with a write error
+  }
   if (job->fd < 0) {
     job->result.body.insert(job->result.body.end(), data, data + length);
   } else {
@@ -58,6 +65,11 @@ bool configure(CURL* easy, CurlTransport::Job* job) {
   set(CURLOPT_MAXREDIRS, 10L);
   if (job->spec.connectTimeoutMs > 0) set(CURLOPT_CONNECTTIMEOUT_MS, job->spec.connectTimeoutMs);
   if (job->spec.totalTimeoutMs > 0) set(CURLOPT_TIMEOUT_MS, job->spec.totalTimeoutMs);
+  if (job->spec.lowSpeedSeconds > 0) {
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, job->spec.lowSpeedSeconds);
+  }
+  if (job->spec.maxBodyBytes > 0) set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(job->spec.maxBodyBytes));
   set(CURLOPT_WRITEFUNCTION, &onData);
   set(CURLOPT_WRITEDATA, static_cast<void*>(job));
   set(CURLOPT_ERRORBUFFER, job->errorBuffer);
@@ -202,6 +214,14 @@ void CurlTransport::finishJob(Job* job, int code) {
   if (!r.completed)
     r.error = job->errorBuffer[0] ? job->errorBuffer : curl_easy_strerror(CURLcode(code));
   if (job->writeErrno) r.error = "cannot write " + job->tempPath + ": " + std::strerror(job->writeErrno);
+  if (job->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+    r.completed = false;
+    r.error = "response body larger than " + std::to_string(job->spec.maxBodyBytes) + " bytes, refused";
+  }
+  if (!r.completed) {
+    r.body.clear();  // a partial body is never handed on
+    r.body.shrink_to_fit();
+  }
 
   if (job->fd >= 0) {
     // Only a whole body with a success status replaces the destination; the

@@ -3,10 +3,11 @@
 //
 // Each transfer: GET, only http and https (for the address and for every
 // redirect, at most 10 redirects followed), no signals (CURLOPT_NOSIGNAL),
-// the connection and whole-transfer limits of its TransferSpec, every other
-// limit at libcurl's defaults. Note that libcurl has no default limit once a
-// connection is up: a server that accepts and then never answers keeps the
-// transfer waiting until it is cancelled, unless the request sets a total limit.
+// the connection, low-speed, whole-transfer and body-size limits of its
+// TransferSpec, every other limit at libcurl's defaults. Note that libcurl
+// has no default limit once a connection is up: a server that accepts and
+// then never answers keeps a transfer without a low-speed or total limit
+// waiting until it is cancelled.
 //
 // Shutdown: `abortAll` (the engine's end or reset) stops every transfer on
 // the worker and removes their temporary files; the destructor (process

@@ -1,0 +1,106 @@
+// The headless runner against the sample promotion server, both started as
+// child processes as a person would run them: the committed script checks
+// what the feeds stored, and this launch's pictures are on disk.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "engine/storage/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// tools/promotion-server on a free port, stopped when this goes.
+class SampleServer {
+ public:
+  SampleServer() {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDERR_FILENO);
+      ::execlp("python3", "python3", CORAL_SOURCE_DIR "/tools/promotion-server", "--dir", CORAL_PROMOTION_SAMPLE,
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // The first line is "promotion server: http://127.0.0.1:PORT".
+    std::string line;
+    char c;
+    while (line.size() < 200 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const std::string prefix = "promotion server: ";
+    if (line.rfind(prefix, 0) == 0) address_ = line.substr(prefix.size());
+  }
+  ~SampleServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+TEST(PromotionSample, TheRunnerScriptFindsBothFeedsStoredAndThePicturesOnDisk) {
+  char templ[] = "/tmp/coral-sample-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  SampleServer server;
+  ASSERT_NE(server.address(), "") << "the sample server did not start";
+
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN
+                          "' --headless --content '" CORAL_CONTENT_DIR "' --promotion-url " + server.address() +
+                          " --script '" CORAL_SOURCE_DIR "/tests/desktop/promotion-sample.script' --writable-dir '" +
+                          (dir / "w").string() + "' > '" + (dir / "out.txt").string() + "' 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir / "out.txt");
+
+  // The pictures are the server's own JPEG files, byte for byte.
+  const fs::path sample = CORAL_PROMOTION_SAMPLE "/pictures";
+  EXPECT_EQ(slurp(dir / "w" / "gameName1.jpg"), slurp(sample / "banner-landscape.jpg"));
+  EXPECT_EQ(slurp(dir / "w" / "gameName0.jpg"), slurp(sample / "banner-portrait.jpg"));
+  for (int i = 0; i < 13; ++i) {
+    const fs::path tile = dir / "w" / ("moregameName" + std::to_string(i) + ".jpg");
+    EXPECT_EQ(fs::exists(tile), i < 11) << tile;
+    if (i < 11) {
+      EXPECT_EQ(slurp(tile), slurp(sample / ("tile-" + std::to_string(i) + ".jpg"))) << tile;
+    }
+  }
+
+  // The feed whose batch started last has its download flag and completion
+  // flags set; the other one's were set false when its batch started.
+  eng::Settings& store = eng::Settings::instance();
+  ASSERT_TRUE(store.open((dir / "w" / "settings.db").string()));
+  const bool banner = store.getBool("downloadBigBanner", false), more = store.getBool("downloadmoreapps", false);
+  EXPECT_TRUE(banner || more);
+  EXPECT_EQ(store.getBool("downloadComplete1gameName1", false), banner);
+  EXPECT_EQ(store.getBool("downloadCompletemoregameName10", false), more);
+  store.useMemory();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
