@@ -351,13 +351,14 @@ TEST_F(Octopus, NextGoesToTheShipRepairAndMoreGamesOpensTheMoreAppsScreen) {
   EXPECT_EQ(screenClass(), "GamePlaySceneLevel3");
 }
 
-TEST_F(Octopus, HomeClosesTheGateAndLeaves) {
+TEST_F(Octopus, HomeClosesTheGateAndGoesBackToTheSelectionScreen) {
   start();
-  tapNode("homeButton");
+  eng::InputRouter::instance().injectTouchDown(0, at("homeButton"));
   EXPECT_FALSE(store().getBool(keys::touchState, true));
   EXPECT_EQ(store().getInt(keys::HandPointerPosition, 0), 1);
   advance(1.1);
-  EXPECT_NE(screenClass(), "GamePlaySceneOctupusStuck");
+  EXPECT_EQ(screenClass(), "GamePlaySceneSelection");
+  EXPECT_TRUE(store().getBool(keys::touchState, false)) << "the selection screen opens it again";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "engine/storage/settings.h"
 #include "game/activities/ship/ship_scene.h"
 #include "game/app/stored_keys.h"
-#include "game/screens/main_menu.h"
+#include "game/screens/selection_scene.h"
 
 namespace act = eng::act;
 using eng::SceneFile;
@@ -86,14 +86,11 @@ bool GamePlaySceneOctupusStuck::init(eng::PhysicsWorld* world) {
   if (!Screen::init()) return false;
   eng::ImageCache::instance().purge();
 
-  // Hung from the top-left corner above the whole scene. The picture
-  // doubles as the popups' full-screen shade, so here it is kept clear: at
-  // z 20 it would otherwise black out the activity.
+  // Hung from the top-left corner above the whole scene.
   eng::Picture* black = eng::Picture::create("black.png");
   black->setAnchor({0, 1});
   black->setScale(1);
   black->setPosition(0, 640);
-  black->setOpacity(0);
   addChild(black, 20, "black");
 
   setPhyWorld(world);
@@ -275,7 +272,7 @@ bool GamePlaySceneOctupusStuck::leaveByButtons(Vec2 point) {
     select();
     eng::Settings::instance().setInt(keys::HandPointerPosition, 1);
     eng::InputRouter::instance().removeAll();
-    runWithInterScene(MainMenu::createScene());
+    runWithInterScene(GamePlaySceneSelection::createScene());
   }
   if (hit(nextButton_, point)) {
     eng::InputRouter::instance().removeAll();
