@@ -16,6 +16,7 @@
 #include "game/activities/octopus/octopus_scene.h"
 #include "game/app/stored_keys.h"
 #include "game/completion/level_up.h"
+#include "game/screens/selection_scene.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -35,6 +36,23 @@ class Octopus : public gametest::GameTest {
   // Entered, the banner closed, and step 0 armed.
   void start() {
     enter();
+    openScene();
+  }
+  // The way a child comes: the selection screen, its banner closed, its
+  // second activity button.
+  void enterFromSelection() {
+    run(GamePlaySceneSelection::createScene());
+    frames(1);
+    closeBigBanner();
+    advance(6.5);
+    tapNode("Selection/btn2");
+    advance(0.6);
+    ASSERT_EQ(screenClass(), "GamePlaySceneOctupusStuck");
+    for (eng::Node* c : running()->children())
+      if (auto* s = dynamic_cast<GamePlaySceneOctupusStuck*>(c)) scene = s;
+    ASSERT_NE(scene, nullptr);
+  }
+  void openScene() {
     closeBigBanner();
     advance(6 + 2.3 + 0.1);
   }
@@ -134,13 +152,32 @@ class Octopus : public gametest::GameTest {
   GamePlaySceneOctupusStuck* scene = nullptr;
 };
 
-TEST_F(Octopus, AllTwentyStepsPlayedByTouchReachTheLevelUpMenuForLevelTwo) {
-  start();
+TEST_F(Octopus, AllTwentyStepsPlayedByTouchFromTheSelectionScreenReachTheLevelUpMenuForLevelTwo) {
+  enterFromSelection();
+  openScene();
   EXPECT_FALSE(visible("rashes")) << "the rash shows only once the net is cut";
   int litter = 0;
   for (const Step& s : script()) {
     SCOPED_TRACE("step " + std::to_string(s.step) + " " + s.from);
     ASSERT_TRUE(s.armed(*this)) << "not armed";
+    if (s.step == 4) {
+      // The syrup follows the finger on its way to the spoon.
+      const Vec2 from = at("syrup"), half = (from + at("sponLiq1")) * 0.5f;
+      down(from);
+      move(half);
+      EXPECT_NEAR(node("syrup")->position().x, half.x, 1e-3);
+      EXPECT_NEAR(node("syrup")->position().y, half.y, 1e-3);
+      up(half);
+      advance(0.5);
+    }
+    if (s.step == 6) {
+      // Half a rub: the bar shows half full and the rash half faded.
+      rub(s.from, s.to, 124);
+      EXPECT_TRUE(visible("bar"));
+      EXPECT_NEAR(fill(), 0.5f, 1e-5);
+      EXPECT_EQ(opacity("rashes"), 130);
+      advance(0.5);
+    }
     perform(s);
     switch (s.step) {
       case 0:
