@@ -685,18 +685,11 @@ const std::vector<FileRow>& files() {
       {"Level2/3.png", Kind::Picture, {}},
       {"Level2/4.png", Kind::Picture, {}},
       {"Level2/5.png", Kind::Picture, {}},
-      {"sounds/rescueFish.mp3", Kind::Sound, {}},
+      // (the sounds it shares with the first activity are that one's rows)
       {"sounds/scissor.mp3", Kind::Sound, {}},
       {"sounds/drop.mp3", Kind::Sound, {}},
       {"sounds/syrup sound.mp3", Kind::Sound, {}},
-      {"sounds/cotton.mp3", Kind::Sound, {}},
-      {"sounds/level1/dirtdone.mp3", Kind::Sound, {}},
-      {"sounds/bin.mp3", Kind::Sound, {}},
-      {"sounds/item-put-in-bin.mp3", Kind::Sound, {}},
       {"sounds/drag-pieces.mp3", Kind::Sound, {}},
-      {"sounds/star-particles-2.mp3", Kind::Sound, {}},
-      {"sounds/Exp/0.mp3", Kind::Sound, {}},
-      {"sounds/Exp/12.mp3", Kind::Sound, {}},
   };
   return rows;
 }
