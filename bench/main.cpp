@@ -27,6 +27,13 @@ class FigureReporter : public benchmark::BenchmarkReporter {
         std::printf("%s: error %s\n", run.run_name.function_name.c_str(), run.error_message.c_str());
         continue;
       }
+      // A figure that is not a time: the counter "value", its unit as the label.
+      if (const auto value = run.counters.find("value"); value != run.counters.end()) {
+        std::printf("%s: %.3f %s\n", run.run_name.function_name.c_str(), double(value->second),
+                    run.report_label.c_str());
+        std::fflush(stdout);
+        continue;
+      }
       std::printf("%s: %.3f %s\n", run.run_name.function_name.c_str(), run.GetAdjustedRealTime(),
                   benchmark::GetTimeUnitString(run.time_unit));
       figures[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);

@@ -23,6 +23,7 @@
 #include "engine/scene/picture.h"
 #include "engine/scene/stage.h"
 #include "engine/scenefile/scene_file.h"
+#include "game/activities/ship/ship_tables.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -482,6 +483,178 @@ const std::vector<SceneRow>& scenes() {
          expectBackAtRest(s, "talk");
          expectBackAtRest(s, "Breathing");
        }},
+      // --- activity 3, the ship repair
+      {"Level3.csb", "ship-repair scene", Placement::Origin,
+       [] {
+         std::vector<std::string> n = {"working1", "working2", "working3", "bar", "bar/inner", "btnGrid", "bandage",
+                                       "bandage/bandage1", "sringe", "btnpaint", "btnD1", "btnD2", "backFishes",
+                                       "moreGame", "grid", "grid/gridBu1", "grid/gridBu2", "selecItem",
+                                       "working1/key", "working1/bp", "working1/bpDummy", "working1/fishDummy",
+                                       "working1/lock", "working1/fish", "working1/shark", "working2/hammer",
+                                       "working2/paintPart", "working2/paintbrush", "working2/ship",
+                                       "working2/brushGrid", "working2/brushGrid/gridButn1",
+                                       "working2/brushGrid/gridButn2", "working2/flag1", "working2/Sprite_1",
+                                       "working2/dummyShip", "working2/handdd1", "working2/handdd2",
+                                       "working3/tickBtn", "working3/dummy1", "working3/dummy2", "working3/dummy3"};
+         for (int i = 1; i <= 8; ++i) n.push_back("btnGrid/btn" + std::to_string(i) + "/item");
+         for (int i = 1; i <= 6; ++i) n.push_back("working2/brushGrid/br" + std::to_string(i));
+         for (int i = 1; i <= 4; ++i)
+           for (const char* p : {"working2/itemRepair", "working2/nail", "working2/hand"}) n.push_back(p + std::to_string(i));
+         for (int i = 1; i <= 3; ++i)
+           for (const char* p : {"working3/p", "working3/pp", "working3/ppp"}) n.push_back(p + std::to_string(i));
+         return n;
+       }(),
+       {"selecItem", "working2/ship", "working2/flag1", "working2/Sprite_1"}, {"working2/paintPart"}, {},
+       {"gridIn", "sringeIn", "sringeBlink", "sringeMove", "gridOut", "gridOut1", "blink"}, {0, level3::kSyringeFrame},
+       true,
+       [](Loaded& s) {
+         auto step = [](int frames) {
+           for (int i = 0; i < frames; ++i) eng::Engine::instance().step(harness::kFrame);
+         };
+         auto playToEnd = [&](Timeline* t, const std::string& name) {
+           t->play(name, false);
+           const auto& a = t->animation(name);
+           step(int((a.last - a.first) / t->frameRate() * 30) + 2);
+         };
+         auto near = [](Node* n, eng::Vec2 at) {
+           return std::abs(n->position().x - at.x) < 0.01f && std::abs(n->position().y - at.y) < 0.01f;
+         };
+         // The working nodes at the root's origin, unscaled, so that a point of
+         // the layer and boxes in different working nodes compare directly.
+         for (const char* w : {"working1", "working2", "working3"}) {
+           Node* n = s.at(w);
+           EXPECT_EQ(n->position(), (eng::Vec2{0, 0})) << w;
+           EXPECT_EQ(n->anchor(), (eng::Vec2{0, 0})) << w;
+           EXPECT_EQ(n->scaleX(), 1) << w;
+           EXPECT_EQ(n->scaleY(), 1) << w;
+           EXPECT_EQ(n->rotation(), 0) << w;
+         }
+         EXPECT_EQ(s.at("bar/inner")->scaleX(), 0);
+         EXPECT_EQ(s.at("bandage")->position(), level3::kBandageHome);
+         EXPECT_EQ(s.at("working2/paintbrush")->position(), level3::kPaintbrushHome);
+         // The main timeline: the tray comes in with buttons 1 to 4, "gridOut"
+         // brings 5 to 8 on screen, "gridOut1" takes the tray away for good.
+         s.timeline->gotoFrameAndPause(0);
+         playToEnd(s.timeline, "gridIn");
+         for (int i = 1; i <= 4; ++i) EXPECT_TRUE(onScreen(s.at("btnGrid/btn" + std::to_string(i)))) << i;
+         s.timeline->gotoFrameAndPause(level3::kSyringeFrame);
+         EXPECT_TRUE(near(s.at("sringe"), level3::kSyringeHome));
+         playToEnd(s.timeline, "gridOut");
+         for (int i = 5; i <= 8; ++i) EXPECT_TRUE(onScreen(s.at("btnGrid/btn" + std::to_string(i)))) << i;
+         playToEnd(s.timeline, "gridOut1");
+         for (int i = 1; i <= 8; ++i) EXPECT_TRUE(offScreen(s.at("btnGrid/btn" + std::to_string(i)))) << i;
+         EXPECT_TRUE(onScreen(s.at("btnpaint")));
+
+         // Each working timeline runs on its node of this file, as the scene
+         // runs it; the pick poses put the tool at its rest place and leave
+         // the targets where they are.
+         Timeline* w[3];
+         for (int i = 0; i < 3; ++i) {
+           w[i] = SceneFile::loadTimeline("Level3_Working" + std::to_string(i + 1) + ".csb");
+           s.at("working" + std::to_string(i + 1))->runAction(w[i]);
+           w[i]->gotoFrameAndPause(0);
+         }
+         const Rect lock = (w[0]->gotoFrameAndPause(640), s.at("working1/lock")->boundingBox());
+         w[0]->gotoFrameAndPause(level3::kKeyFrame);
+         EXPECT_TRUE(near(s.at("working1/key"), level3::kKeyHome));
+         EXPECT_EQ(s.at("working1/lock")->boundingBox(), lock);
+         w[0]->gotoFrameAndPause(level3::kStethoscopeFrame);
+         EXPECT_TRUE(near(s.at("working1/bp"), level3::kStethoscopeHome));
+         // The shark swims in and the cage leaves.
+         w[0]->gotoFrameAndPause(w[0]->animation("sharkIn").first);
+         EXPECT_TRUE(offScreen(s.at("working1/shark")));
+         playToEnd(w[0], "sharkIn");
+         EXPECT_TRUE(onScreen(s.at("working1/shark")));
+         w[0]->gotoFrameAndPause(w[0]->animation("cageOut").first);
+         EXPECT_TRUE(onScreen(s.at("working1/cage")));
+         playToEnd(w[0], "cageOut");
+         EXPECT_TRUE(offScreen(s.at("working1/cage")));
+
+         const Rect ship = s.at("working2/dummyShip")->boundingBox();
+         for (int i = 0; i < 4; ++i) {
+           w[1]->gotoFrameAndPause(level3::kShipPartFrames[i]);
+           EXPECT_TRUE(near(s.at("working2/itemRepair" + std::to_string(i + 1)), level3::kShipPartRest[i])) << i;
+           w[1]->gotoFrameAndPause(level3::kNailFrames[i]);
+           EXPECT_TRUE(near(s.at("working2/nail" + std::to_string(i + 1)), level3::kNailRest[i])) << i;
+           w[1]->gotoFrameAndPause(level3::kHammerFrames[i]);
+           EXPECT_TRUE(near(s.at("working2/hammer"), level3::kHammerRest)) << i;
+           // The hammer at rest lies on no mark, and no mark on another.
+           for (int j = 0; j < 4; ++j) {
+             Node* mark = s.at("working2/hand" + std::to_string(j + 1));
+             EXPECT_FALSE(s.at("working2/hammer")->boundingBox().intersects(mark->boundingBox())) << j;
+             if (j != i) {
+               EXPECT_FALSE(s.at("working2/hand" + std::to_string(i + 1))->boundingBox().intersects(mark->boundingBox()));
+             }
+           }
+         }
+         w[1]->gotoFrameAndPause(level3::kPaintbrushFrame);
+         EXPECT_TRUE(near(s.at("working2/paintbrush"), level3::kPaintbrushHome));
+         EXPECT_EQ(s.at("working2/dummyShip")->boundingBox(), ship);
+         // The ship comes in.
+         w[1]->gotoFrameAndPause(w[1]->animation("shipIn").first);
+         EXPECT_TRUE(offScreen(s.at("working2/shipBody")));
+         playToEnd(w[1], "shipIn");
+         EXPECT_TRUE(onScreen(s.at("working2/shipBody")));
+
+         for (int set = 0; set < 3; ++set) {
+           for (int i = 0; i < 3; ++i) {
+             w[2]->gotoFrameAndPause(level3::kPieceSets[set].frames[i]);
+             const std::string piece = std::string("working3/") + level3::kPieceSets[set].prefix + std::to_string(i + 1);
+             EXPECT_TRUE(near(s.at(piece), level3::kPieceSets[set].rest[i])) << piece;
+             // At rest the piece does not already lie on its slot.
+             EXPECT_FALSE(s.at(piece)->boundingBox().intersects(
+                 s.at("working3/dummy" + std::to_string(set + 1))->boundingBox())) << piece;
+           }
+         }
+         w[2]->gotoFrameAndPause(level3::kPiecesOutFrame);
+         EXPECT_TRUE(offScreen(s.at("working3/bench")));
+       }},
+      {"Level3_Working1.csb", "ship-repair scene, working node 1", Placement::Origin,
+       {"fish", "shark", "key", "bp", "bpDummy", "fishDummy", "lock", "cage"}, {}, {}, {},
+       {"fish1", "sharkIn", "sharkEnjoy", "cageIn", "cought", "keyIn", "keyBlink", "keyMove", "cageOut", "fishBig",
+        "bpIn", "bpBlink", "bpblink", "bpMove", "fishOut"},
+       {0, level3::kKeyFrame, level3::kStethoscopeFrame}, true, nullptr},
+      {"Level3_Working2.csb", "ship-repair scene, working node 2", Placement::Origin,
+       {"shipBody", "ship", "flag1", "Sprite_1", "dummyShip", "hammer", "paintPart", "paintbrush", "brushGrid"}, {}, {},
+       {},
+       [] {
+         std::vector<std::string> a = {"shipIn", "repairIn", "nailIn", "hammerIn", "flagMove", "hand"};
+         for (int i = 1; i <= 4; ++i)
+           for (const char* p : {"itemBlink", "itemMove", "nailBlink", "nailMove", "hammerBlink", "hammerMove"})
+             a.push_back(p + std::to_string(i));
+         return a;
+       }(),
+       {0, level3::kShipPartFrames[3], level3::kNailFrames[3], level3::kHammerFrames[3], level3::kPaintbrushFrame}, true,
+       nullptr},
+      {"Level3_Working3.csb", "ship-repair scene, working node 3", Placement::Origin,
+       {"bench", "dummy1", "dummy2", "dummy3", "tickBtn"}, {}, {}, {},
+       [] {
+         std::vector<std::string> a = {"partsIn1", "partsIn2", "partsIn3", "out"};
+         for (int i = 1; i <= 3; ++i)
+           for (const char* p : {"p", "pp", "ppp", "hand", "handd", "handdd"}) a.push_back(p + std::to_string(i));
+         return a;
+       }(),
+       {0, level3::kPieceSets[2].frames[2], level3::kPiecesOutFrame}, true, nullptr},
+      {"Level3_Fish.csb", "ship-repair scene, the fish", Placement::Origin,
+       {}, {"centerBone/faceBone/lensBone/lens"}, {}, 
+       {{"centerBone", "faceBone", "lensBone", "lens"}, {"centerBone", "faceBone", "lensBone", "eyeMove"},
+        {"centerBone", "bodyBone", "rashes"}},
+       {"Breathing"}, {0}, false,
+       [](Loaded& s) {
+         // Breathing leaves the pupil's place and the rash's opacity to the scene.
+         Node* lens = s.at("centerBone/faceBone/lensBone/lens");
+         Node* rash = s.at("centerBone/bodyBone/rashes");
+         const eng::Vec2 rest = lens->position();
+         rash->setOpacity(40);
+         s.timeline->play("Breathing", true);
+         for (int i = 0; i < 90; ++i) {
+           eng::Engine::instance().step(harness::kFrame);
+           EXPECT_EQ(lens->position(), rest);
+           EXPECT_EQ(rash->opacity(), 40);
+         }
+       }},
+      {"Level3_Shark.csb", "ship-repair scene, the shark", Placement::Origin,
+       {"tail", "fin"}, {}, {}, {}, {"ani1"}, {0}, false, nullptr},
       // --- activity 2, the octopus rescue
       {"Level2.csb", "octopus scene", Placement::Origin,
        join(join(octopusTrayPaths("grid"), {"moreGame", "octupus", "door", "door1", "sringe", "spoon", "syrup",
@@ -679,6 +852,63 @@ const std::vector<FileRow>& files() {
       {"sounds/welcome.mp3", Kind::Sound, {}},
       {"welcome.mp3", Kind::Sound, {}},  // through the "sounds" search path
       {"sounds/game-mode-choose.mp3", Kind::Sound, {}},
+      // --- activity 3, the ship repair: the pictures and sounds it names by number
+      {"Level3/item_0/small/1.png", Kind::Picture, {}},
+      {"Level3/item_0/1.png", Kind::Picture, {}},
+      {"Level3/item_0/small/2.png", Kind::Picture, {}},
+      {"Level3/item_0/2.png", Kind::Picture, {}},
+      {"Level3/item_0/small/3.png", Kind::Picture, {}},
+      {"Level3/item_0/3.png", Kind::Picture, {}},
+      {"Level3/item_0/small/4.png", Kind::Picture, {}},
+      {"Level3/item_0/4.png", Kind::Picture, {}},
+      {"Level3/item_0/small/5.png", Kind::Picture, {}},
+      {"Level3/item_0/5.png", Kind::Picture, {}},
+      {"Level3/item_0/small/6.png", Kind::Picture, {}},
+      {"Level3/item_0/6.png", Kind::Picture, {}},
+      {"Level3/item_1/small/1.png", Kind::Picture, {}},
+      {"Level3/item_1/1.png", Kind::Picture, {}},
+      {"Level3/item_1/small/2.png", Kind::Picture, {}},
+      {"Level3/item_1/2.png", Kind::Picture, {}},
+      {"Level3/item_1/small/3.png", Kind::Picture, {}},
+      {"Level3/item_1/3.png", Kind::Picture, {}},
+      {"Level3/item_1/small/4.png", Kind::Picture, {}},
+      {"Level3/item_1/4.png", Kind::Picture, {}},
+      {"Level3/item_1/small/5.png", Kind::Picture, {}},
+      {"Level3/item_1/5.png", Kind::Picture, {}},
+      {"Level3/item_1/small/6.png", Kind::Picture, {}},
+      {"Level3/item_1/6.png", Kind::Picture, {}},
+      {"ship/1.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/2.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/3.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/4.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/5.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"ship/6.png", Kind::Picture, {480, 260}},  // the size of the ship it paints
+      {"sounds/Exp/0.mp3", Kind::Sound, {}},
+      {"sounds/Exp/1.mp3", Kind::Sound, {}},
+      {"sounds/Exp/2.mp3", Kind::Sound, {}},
+      {"sounds/Exp/3.mp3", Kind::Sound, {}},
+      {"sounds/Exp/4.mp3", Kind::Sound, {}},
+      {"sounds/Exp/5.mp3", Kind::Sound, {}},
+      {"sounds/Exp/6.mp3", Kind::Sound, {}},
+      {"sounds/Exp/7.mp3", Kind::Sound, {}},
+      {"sounds/Exp/8.mp3", Kind::Sound, {}},
+      {"sounds/Exp/9.mp3", Kind::Sound, {}},
+      {"sounds/Exp/10.mp3", Kind::Sound, {}},
+      {"sounds/Exp/11.mp3", Kind::Sound, {}},
+      {"sounds/Exp/12.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/1.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/2.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/3.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/4.mp3", Kind::Sound, {}},
+      {"sounds/dressUp/speaking/5.mp3", Kind::Sound, {}},
+      {"sounds/level1/dirtdone.mp3", Kind::Sound, {}},
+      {"sounds/cotton.mp3", Kind::Sound, {}},
+      {"sounds/paint-brush.mp3", Kind::Sound, {}},
+      {"sounds/stethoscope.mp3", Kind::Sound, {}},
+      {"sounds/drag-pieces.mp3", Kind::Sound, {}},
+      {"sounds/nails.mp3", Kind::Sound, {}},
+      {"sounds/hammer.mp3", Kind::Sound, {}},
+      {"sounds/star-particles-2.mp3", Kind::Sound, {}},
       // --- activity 2, the octopus rescue
       {"Level2/1.png", Kind::Picture, {}},
       {"Level2/2.png", Kind::Picture, {}},
