@@ -919,7 +919,6 @@ const std::vector<FileRow>& files() {
       {"sounds/scissor.mp3", Kind::Sound, {}},
       {"sounds/drop.mp3", Kind::Sound, {}},
       {"sounds/syrup sound.mp3", Kind::Sound, {}},
-      {"sounds/drag-pieces.mp3", Kind::Sound, {}},
   };
   return rows;
 }
