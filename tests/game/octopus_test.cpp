@@ -219,6 +219,23 @@ TEST_F(Octopus, AllTwentyStepsPlayedByTouchFromTheSelectionScreenReachTheLevelUp
   bool stars = false;
   for (const std::string& l : audio().lines()) stars |= l.rfind("playEffect sounds/star-particles-2.mp3 ", 0) == 0;
   EXPECT_TRUE(stars);
+
+  // Replay: a new visit starts at step 0 with everything as authored.
+  advance(1.5);
+  tapNode("replay");
+  advance(1.1);
+  ASSERT_EQ(screenClass(), "GamePlaySceneOctupusStuck");
+  scene = nullptr;
+  for (eng::Node* c : running()->children())
+    if (auto* s = dynamic_cast<GamePlaySceneOctupusStuck*>(c)) scene = s;
+  ASSERT_NE(scene, nullptr);
+  EXPECT_EQ(scene->binnedCount(), 0);
+  EXPECT_FALSE(visible("rashes"));
+  EXPECT_TRUE(visible("door"));
+  EXPECT_FALSE(visible("door1"));
+  EXPECT_EQ(node("b1")->scale(), 1);
+  openScene();
+  EXPECT_TRUE(mainLoops("btn1"));
 }
 
 TEST_F(Octopus, StepZeroIsArmedOnlySixPlusTwoPointThreeSecondsAfterTheBannersCheck) {
