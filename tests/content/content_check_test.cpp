@@ -253,6 +253,12 @@ const std::vector<SceneRow>& scenes() {
          cross->setPosition(cross->position().x, cross->position().y - 90);
          EXPECT_TRUE(onScreen(cross));
          EXPECT_TRUE(onScreen(s.at("white")));
+         // A finger on the middle of the button closes the banner without
+         // also opening the promoted game: the middle lies outside the
+         // picture, its own and a downloaded 800 x 480 one alike.
+         const eng::Vec2 middle = cross->worldBoundingBox().center();
+         EXPECT_FALSE(s.at("white")->worldBoundingBox().contains(middle));
+         EXPECT_FALSE((Rect{80, 80, 800, 480}).contains(middle));
          s.playToEnd("Empty");
          expectVisible(s, {"cross", "white"}, false, "after Empty");
        }},

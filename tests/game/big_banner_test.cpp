@@ -36,7 +36,7 @@ TEST_F(BigBanner, OfflineItShowsItsOwnPictureOpensNothingAndClosesAsUsual) {
   EXPECT_EQ(b->picture()->file(), "promotion/BigBanner/white.png");
   EXPECT_EQ(b->timeline()->currentAnimation(), "ShowAdd");
   // The close button sits 90 lower than its scene file has it.
-  EXPECT_EQ(b->closeButton()->position(), (eng::Vec2{870, 560}));
+  EXPECT_EQ(b->closeButton()->position(), (eng::Vec2{895, 585}));
 
   advance(0.6);
   tap(onPicture());

@@ -1,0 +1,185 @@
+// The promotion overlays played by the headless runner through the real
+// game: each script of tests/scripts that opens one (it holds the touches,
+// keys and expect lines) is run again here with a trace, which must show the
+// overlay's platform calls in order, and the screenshots it takes. One more
+// script plays them with the pictures of the sample promotion server.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OverlayRun {
+  const char* script;               // under tests/, "scripts/..." or "desktop/..."
+  std::vector<std::string> traces;  // untimed, in this order (others may come between)
+  std::vector<const char*> shots;
+  int opens = 0;                    // addresses handed to the opener in all
+  bool withServer = false;          // played against the sample promotion server
+  std::vector<std::string> output;  // lines the script prints (dump-tree), trimmed
+};
+
+// tools/promotion-server on a free port of its own; stopped when this goes.
+class SampleServer {
+ public:
+  SampleServer() {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDERR_FILENO);
+      ::execlp("python3", "python3", CORAL_SOURCE_DIR "/tools/promotion-server", "--dir", CORAL_PROMOTION_SAMPLE,
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // The first line is "promotion server: http://127.0.0.1:PORT".
+    std::string line;
+    char c;
+    while (line.size() < 200 && ::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    const std::string prefix = "promotion server: ";
+    if (line.rfind(prefix, 0) == 0) address_ = line.substr(prefix.size());
+  }
+  ~SampleServer() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  const std::string& address() const { return address_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string address_;
+};
+
+void PrintTo(const OverlayRun& r, std::ostream* os) { *os << r.script; }
+
+const std::string kHost = "host: com/mossberry/coralcarekids/GameActivity.";
+
+class OverlayRunner : public ::testing::TestWithParam<OverlayRun> {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/coral-overlay-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  int run(const std::string& script, const std::string& extra) {
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN
+                            "' --headless --seed 1 --content '" CORAL_CONTENT_DIR "' --script '" CORAL_SOURCE_DIR
+                            "/tests/" + script + "' --trace '" + (dir_ / "trace.txt").string() + "' --writable-dir '" +
+                            (dir_ / "w").string() + "' " + extra + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string read(const char* name) const {
+    std::ifstream in(dir_ / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> traceLines() const {
+    std::vector<std::string> out;
+    std::ifstream in(dir_ / "trace.txt");
+    for (std::string l; std::getline(in, l);) out.push_back(l.substr(l.find(' ') + 1));
+    return out;
+  }
+  fs::path dir_;
+};
+
+TEST_P(OverlayRunner, PlaysAndLeavesItsTrace) {
+  const OverlayRun& r = GetParam();
+  std::string extra;
+  std::unique_ptr<SampleServer> server;
+  if (r.withServer) {
+    server = std::make_unique<SampleServer>();
+    ASSERT_NE(server->address(), "") << "the sample promotion server did not start";
+    extra = "--promotion-url " + server->address();
+  }
+  ASSERT_EQ(run(r.script, extra), 0) << read("out.txt");
+  const std::string out = read("out.txt");
+  for (const std::string& want : r.output) EXPECT_NE(out.find(want), std::string::npos) << want;
+  const std::vector<std::string> lines = traceLines();
+  auto at = lines.begin();
+  for (const std::string& want : r.traces) {
+    at = std::find(at, lines.end(), want);
+    ASSERT_NE(at, lines.end()) << "missing, or out of order: " << want;
+    ++at;
+  }
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.rfind("url: open http", 0) == 0; }),
+            r.opens);
+  for (const char* shot : r.shots) EXPECT_TRUE(fs::exists(dir_ / "w" / shot)) << shot;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlays, OverlayRunner,
+    ::testing::Values(
+        // Offline: the banner hides slot 1, opens no link, and brings slot 1 back when closed.
+        OverlayRun{"scripts/big_banner.script",
+                   {kHost + "hideAd (I)V 1 -> missing", kHost + "loadAd (I)V 1 -> missing",
+                    kHost + "showAd (I)V 1 -> missing"},
+                   {"big-banner.png", "big-banner-closed.png"},
+                   0,
+                   false,
+                   {}},
+        OverlayRun{"scripts/more_apps.script",
+                   {kHost + "hideAd (I)V 1 -> missing", kHost + "loadAd (I)V 1 -> missing",
+                    kHost + "showAd (I)V 1 -> missing"},
+                   {"more-apps-1.png", "more-apps-2.png"},
+                   0,
+                   false,
+                   {}},
+        OverlayRun{"scripts/privacy_policy.script",
+                   {"webview: load https://coralcare.example/privacy-mobile.html",
+                    "url: open https://coralcare.example/privacy-mobile.html (recorded)", "webview: size 800 x 400",
+                    "webview: scale to fit on", "webview: removed (https://coralcare.example/privacy-mobile.html)"},
+                   {"privacy-policy.png"},
+                   1,
+                   false,
+                   {}},
+        // Ends through "yes": the runner's status is the process's 0.
+        OverlayRun{"scripts/exit_menu.script", {}, {"exit-menu.png"}, 0, false, {}},
+        // Downloaded pictures: tiles 3 and 10 open their games; the banner's
+        // picture (800 x 480, not its own 800 x 500) opens game 0 once, not
+        // while the exit popup shows, and not from the close button.
+        OverlayRun{"desktop/promotion-overlays.script",
+                   {"url: open https://promotion.coralcare.example/games/3 (recorded)",
+                    "url: open https://promotion.coralcare.example/games/10 (recorded)",
+                    kHost + "hideAd (I)V 1 -> missing",
+                    "url: open https://promotion.coralcare.example/games/0 (recorded)",
+                    kHost + "loadAd (I)V 1 -> missing"},
+                   {"more-apps-downloaded.png", "big-banner-downloaded.png"},
+                   3,
+                   true,
+                   {"\"exitAd_3\" Picture shown box (130.0, 110.0, 200.0 x 200.0)",
+                    "\"white\" Picture shown box (80.0, 80.0, 800.0 x 480.0)"}}),
+    [](const ::testing::TestParamInfo<OverlayRun>& info) {
+      std::string name = info.param.script;
+      name = name.substr(name.find('/') + 1);
+      name = name.substr(0, name.find('.'));
+      for (char& c : name)
+        if (c == '-') c = '_';
+      return name;
+    });
+
+}  // namespace
