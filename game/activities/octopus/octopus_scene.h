@@ -8,7 +8,8 @@
 // Each step is armed by a ready flag (usually with a pulse or a looping hint
 // animation); the child's tap or drop clears it and starts the step's timed
 // sequence, whose last callback arms the next step. octopus_scene.cpp builds
-// the scene and handles touches; octopus_script.cpp holds the steps.
+// the scene, octopus_touch.cpp handles touches, octopus_script.cpp holds the
+// steps.
 #pragma once
 
 #include <array>
@@ -63,7 +64,7 @@ class GamePlaySceneOctupusStuck : public eng::Screen, public loadAd, public Scen
   // --- building ----------------------------------------------------------------
   void findNodes();
 
-  // --- touch -------------------------------------------------------------------
+  // --- touch (octopus_touch.cpp) ----------------------------------------------
   // The touch in the layer's space, and in a container's space (the point a
   // child of that container is tested against).
   eng::Vec2 scenePoint(const eng::Touch& touch) const;
