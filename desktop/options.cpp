@@ -1,5 +1,6 @@
 #include "desktop/options.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -7,10 +8,11 @@
 namespace desktop {
 namespace {
 
+// A finite number: "nan" and "inf" would make a run that never ends.
 bool toNumber(const char* text, double& out) {
   char* end = nullptr;
   out = std::strtod(text, &end);
-  return end != text && *end == '\0';
+  return end != text && *end == '\0' && std::isfinite(out);
 }
 
 bool toInteger(const char* text, long& out) {

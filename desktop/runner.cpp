@@ -141,14 +141,28 @@ bool Runner::setUp() {
 
   eng::ContentPaths& paths = eng::ContentPaths::instance();
   // Without --content: the content root this build generated.
-  paths.setRoot(o_.content.empty() ? std::string(CORAL_BUILT_CONTENT) : o_.content);
+  const std::string content = o_.content.empty() ? std::string(CORAL_BUILT_CONTENT) : o_.content;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(content, ec)) {
+    std::fprintf(stderr, "coral_desktop: the content root %s %s\n", content.c_str(),
+                 std::filesystem::exists(content, ec) ? "is not a directory" : "does not exist");
+    return false;
+  }
+  paths.setRoot(content);
   std::string writable = o_.writableDir;
   if (writable.empty()) {
     const char* home = std::getenv("HOME");
     writable = std::string(home && *home ? home : "/tmp") + "/.local/share/coral-care";
   }
-  std::error_code ec;
+  // A directory that cannot be written is the store's matter (it reads what
+  // it can and says so); one that cannot exist is the caller's mistake.
   std::filesystem::create_directories(writable, ec);
+  if (!std::filesystem::is_directory(writable, ec)) {
+    std::fprintf(stderr, "coral_desktop: the writable directory %s cannot be made (%s)\n", writable.c_str(),
+                 std::filesystem::exists(writable) ? "a file of that name is in the way"
+                                                   : std::generic_category().message(ec.value()).c_str());
+    return false;
+  }
   paths.setWritableDir(writable);
   if (!o_.screenshotDir.empty()) std::filesystem::create_directories(o_.screenshotDir, ec);
 

@@ -14,6 +14,9 @@
 // It runs on every build, so it only writes what has changed: pictures and
 // sounds whose table line (or this program's drawing) changed since the last
 // run, recorded in <out>/.contentgen, and copied files whose bytes differ.
+// Every output is recorded there, and an output whose source is gone (a
+// table line or a file removed from files/) is deleted, so the content root
+// holds nothing that a test or the game could find by mistake.
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -27,6 +30,7 @@
 #include <iomanip>
 #include <map>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,13 +108,38 @@ class Manifest {
       if (cut != std::string::npos && cut > 0) entries_[line.substr(0, cut)] = line.substr(cut + 1);
     }
   }
-  bool upToDate(const std::string& name, const std::string& sig, const fs::path& out) const {
+  // Also counts the output as still wanted.
+  bool upToDate(const std::string& name, const std::string& sig, const fs::path& out) {
+    wanted_.insert(name);
     auto it = entries_.find(name);
     return it != entries_.end() && it->second == sig && fs::exists(out);
   }
   void record(const std::string& name, const std::string& sig) {
+    wanted_.insert(name);
+    if (auto it = entries_.find(name); it != entries_.end() && it->second == sig) return;
     entries_[name] = sig;
     dirty_ = true;
+  }
+  // Deletes the recorded outputs under `outRoot` that this run did not
+  // want, and the directories that leaves empty. Returns how many went.
+  int removeUnwanted(const fs::path& outRoot) {
+    int removed = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (wanted_.count(it->first)) {
+        ++it;
+        continue;
+      }
+      const fs::path out = outRoot / it->first;
+      std::error_code ec;
+      fs::remove(out, ec);
+      for (fs::path dir = out.parent_path(); dir != outRoot && fs::is_empty(dir, ec) && !ec;
+           dir = dir.parent_path())
+        fs::remove(dir, ec);
+      it = entries_.erase(it);
+      dirty_ = true;
+      ++removed;
+    }
+    return removed;
   }
   bool save() const {
     if (!dirty_) return true;
@@ -122,6 +151,7 @@ class Manifest {
  private:
   fs::path file_;
   std::map<std::string, std::string> entries_;
+  std::set<std::string> wanted_;
   bool dirty_ = false;
 };
 
@@ -458,12 +488,14 @@ bool sounds(const fs::path& table, const fs::path& outRoot, Manifest& manifest, 
 
 // --- copied files ------------------------------------------------------------------
 
-bool copyTree(const fs::path& from, const fs::path& outRoot, Counts& counts) {
+bool copyTree(const fs::path& from, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
   if (!fs::exists(from)) return true;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(from)) {
     if (!e.is_regular_file()) continue;
     const fs::path rel = fs::relative(e.path(), from);
     const fs::path out = outRoot / rel;
+    // Copies are compared by their bytes; the record only marks them ours.
+    manifest.record(rel.generic_string(), "copy");
     std::string src, old;
     if (!readAll(e.path(), src)) {
       std::fprintf(stderr, "contentgen: cannot read %s\n", e.path().c_str());
@@ -500,9 +532,11 @@ int main(int argc, char** argv) {
     Counts counts;
     const bool ok = pictures(source / "pictures.txt", out, manifest, counts) &&
                     sounds(source / "sounds.txt", out, manifest, counts) &&
-                    copyTree(source / "files", out, counts) && manifest.save();
-    if (!ok) return 1;
-    std::printf("contentgen: %d written, %d up to date\n", counts.made, counts.kept);
+                    copyTree(source / "files", out, manifest, counts);
+    // Only after a whole run: a failed one must not delete what it missed.
+    const int removed = ok ? manifest.removeUnwanted(out) : 0;
+    if (!ok || !manifest.save()) return 1;
+    std::printf("contentgen: %d written, %d up to date, %d removed\n", counts.made, counts.kept, removed);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "contentgen: %s\n", e.what());
     return 1;

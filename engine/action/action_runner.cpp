@@ -75,6 +75,13 @@ void ActionRunner::clear() {
   dirty_ = false;
 }
 
+std::vector<Node*> ActionRunner::targets() const {
+  std::vector<Node*> out;
+  for (const Entry& e : entries_)
+    if (e.alive && std::find(out.begin(), out.end(), e.target.get()) == out.end()) out.push_back(e.target.get());
+  return out;
+}
+
 std::size_t ActionRunner::size() const {
   return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.alive; });
 }

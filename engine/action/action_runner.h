@@ -26,6 +26,8 @@ class ActionRunner {
   // Stops everything (engine shutdown).
   void clear();
   std::size_t size() const;
+  // The nodes that have running actions, each once (checks after a run).
+  std::vector<Node*> targets() const;
 
  private:
   struct Entry {

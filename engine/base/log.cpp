@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "engine/base/format.h"
@@ -12,7 +13,8 @@ namespace {
 struct LogState {
   std::mutex mutex;
   std::FILE* file = nullptr;
-  std::function<void(const std::string&)> sink;
+  // Shared so a sink that is being called stays alive when it is replaced.
+  std::shared_ptr<const std::function<void(const std::string&)>> sink;
   bool toStderr = true;
 };
 
@@ -29,14 +31,28 @@ void log(const char* format, ...) {
   const std::string line = formatLine(format, args);
   va_end(args);
 
+  // Lines logged by the sink itself go to the outputs but not back to it,
+  // so a sink that logs cannot call itself without end.
+  thread_local bool inSink = false;
   LogState& s = state();
-  std::lock_guard lock(s.mutex);
-  if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
-  if (s.file) {
-    std::fprintf(s.file, "%s\n", line.c_str());
-    std::fflush(s.file);
+  std::shared_ptr<const std::function<void(const std::string&)>> sink;
+  {
+    std::lock_guard lock(s.mutex);
+    if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    if (s.file) {
+      std::fprintf(s.file, "%s\n", line.c_str());
+      std::fflush(s.file);
+    }
+    if (!inSink) sink = s.sink;
   }
-  if (s.sink) s.sink(line);
+  // Outside the lock: the sink may log, or wait for a thread that logs.
+  if (sink) {
+    struct Entered {
+      Entered() { inSink = true; }
+      ~Entered() { inSink = false; }
+    } entered;
+    (*sink)(line);
+  }
 }
 
 bool setLogFile(const std::string& path) {
@@ -51,8 +67,9 @@ bool setLogFile(const std::string& path) {
 
 void setLogSink(std::function<void(const std::string&)> sink) {
   LogState& s = state();
+  auto shared = sink ? std::make_shared<const std::function<void(const std::string&)>>(std::move(sink)) : nullptr;
   std::lock_guard lock(s.mutex);
-  s.sink = std::move(sink);
+  s.sink = std::move(shared);
 }
 
 void setLogToStderr(bool enabled) {

@@ -15,7 +15,10 @@ void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool setLogFile(const std::string& path);
 
 // Receives every line (without the newline) in addition to the outputs above.
-// Pass an empty function to remove it.
+// Pass an empty function to remove it. The sink is called outside the log's
+// lock, on the thread that logs, so it may be called from several threads at
+// once and must guard its own state; it may log (those lines reach the
+// outputs above, not the sink) and may replace or remove itself.
 void setLogSink(std::function<void(const std::string&)> sink);
 
 // Silences standard error (the file and the sink still get every line).

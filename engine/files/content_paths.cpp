@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/base/log.h"
+
 namespace eng {
 namespace fs = std::filesystem;
 
@@ -34,9 +36,27 @@ void ContentPaths::addSearchPath(const std::string& path) {
   searchPaths_.push_back(p);
 }
 
+// A relative name whose ".." parts climb above the directory it is looked
+// up in (a picture path from a scene file or the store, say).
+static bool leavesItsDirectory(const std::string& name) {
+  int depth = 0;
+  for (const fs::path& part : fs::path(name)) {
+    if (part == "..") {
+      if (--depth < 0) return true;
+    } else if (part != "." && !part.empty()) {
+      ++depth;
+    }
+  }
+  return false;
+}
+
 std::string ContentPaths::resolve(const std::string& name) const {
   if (name.empty()) return {};
   if (name.front() == '/') return isFile(name) ? name : std::string{};
+  if (leavesItsDirectory(name)) {
+    log("content: \"%s\" leads out of the content directories; not looked up", name.c_str());
+    return {};
+  }
   if (std::string p = root_ + name; isFile(p)) return p;
   for (const std::string& sp : searchPaths_) {
     std::string p = (sp.front() == '/' ? sp : root_ + sp) + name;

@@ -25,7 +25,10 @@ class ContentPaths {
   void clearSearchPaths() { searchPaths_.clear(); }
 
   // Full path of the first existing file for `name`, or "" when none exists.
-  // An absolute name is returned as it is when the file exists.
+  // An absolute name is returned as it is when the file exists (downloaded
+  // pictures are stored by their full path). A relative name that climbs out
+  // of the directory it is looked up in ("../x", "a/../../x") finds nothing
+  // (one log line).
   std::string resolve(const std::string& name) const;
   bool exists(const std::string& name) const { return !resolve(name).empty(); }
 

@@ -4,8 +4,11 @@
 #include <SDL_image.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "engine/base/log.h"
 #include "engine/files/content_paths.h"
@@ -52,18 +55,50 @@ void Image::removeGoneWatcher(int handle) {
   w.byHandle.erase(handle);
 }
 
-std::shared_ptr<Image> Image::decode(const std::string& fullPath) {
-  SDL_Surface* loaded = IMG_Load(fullPath.c_str());
-  if (!loaded) {
-    log("cannot decode picture \"%s\": %s", fullPath.c_str(), IMG_GetError());
+namespace {
+
+std::string tooLarge(long long w, long long h) {
+  return "is too large (" + std::to_string(w) + " x " + std::to_string(h) + ", at most " +
+         std::to_string(Image::kMaxSide) + " x " + std::to_string(Image::kMaxSide) + ")";
+}
+
+// The size in a PNG header, when the file is a PNG.
+bool pngSize(const std::string& path, long long& w, long long& h) {
+  unsigned char head[24];
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const std::size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (n < sizeof head || std::memcmp(head, kSignature, sizeof kSignature) != 0 || std::memcmp(head + 12, "IHDR", 4))
+    return false;
+  auto be32 = [&](int at) {
+    return (static_cast<long long>(head[at]) << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
+  };
+  w = be32(16);
+  h = be32(20);
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Image::decode(const std::string& fullPath, std::string* why) {
+  auto fail = [&](const std::string& reason) -> std::shared_ptr<Image> {
+    log("picture \"%s\" %s", fullPath.c_str(), reason.c_str());
+    if (why) *why = reason;
     return nullptr;
+  };
+  if (long long w = 0, h = 0; pngSize(fullPath, w, h) && (w > kMaxSide || h > kMaxSide)) return fail(tooLarge(w, h));
+  SDL_Surface* loaded = IMG_Load(fullPath.c_str());
+  if (!loaded) return fail(std::string("cannot be decoded (") + IMG_GetError() + ")");
+  if (loaded->w > kMaxSide || loaded->h > kMaxSide) {
+    const int w = loaded->w, h = loaded->h;
+    SDL_FreeSurface(loaded);
+    return fail(tooLarge(w, h));
   }
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(loaded);
-  if (!rgba) {
-    log("cannot convert picture \"%s\": %s", fullPath.c_str(), SDL_GetError());
-    return nullptr;
-  }
+  if (!rgba) return fail(std::string("cannot be decoded (") + SDL_GetError() + ")");
   return std::make_shared<Image>(rgba, fullPath);
 }
 
@@ -79,11 +114,14 @@ ImageCache& ImageCache::instance() {
   return cache;
 }
 
-std::shared_ptr<Image> ImageCache::get(const std::string& name) {
+std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why) {
   if (auto it = byName_.find(name); it != byName_.end()) return it->second;
   const std::string path = ContentPaths::instance().resolve(name);
-  if (path.empty()) return nullptr;
-  auto image = Image::decode(path);
+  if (path.empty()) {
+    if (why) *why = "not found";
+    return nullptr;
+  }
+  auto image = Image::decode(path, why);
   if (image) byName_[name] = image;
   return image;
 }

@@ -33,8 +33,15 @@ class Image {
   SDL_Surface* surface() const { return surface_; }
   std::uint64_t id() const { return id_; }
 
-  // Decodes a file; null (and a log line) when it cannot be read.
-  static std::shared_ptr<Image> decode(const std::string& fullPath);
+  // The largest width and height a picture may have: every renderer can make
+  // a texture of it (phones' GPUs guarantee at least this much).
+  static constexpr int kMaxSide = 4096;
+
+  // Decodes a file; null when it cannot be read or decoded, or is larger
+  // than kMaxSide either way, with why in `why` ("cannot be decoded (...)",
+  // "is too large (W x H, at most 4096 x 4096)"). A PNG's size is read from
+  // its header first, so a huge one is refused before it is decoded.
+  static std::shared_ptr<Image> decode(const std::string& fullPath, std::string* why = nullptr);
   // A w x h picture of one colour (for generated nodes and tests).
   static std::shared_ptr<Image> solid(int w, int h, Color4 color, std::string name);
 
@@ -58,8 +65,9 @@ class ImageCache {
   static ImageCache& instance();
 
   // The picture for a content name, resolved through the search paths and
-  // decoded once; null when the name does not resolve or does not decode.
-  std::shared_ptr<Image> get(const std::string& name);
+  // decoded once; null when the name does not resolve ("not found" in `why`)
+  // or the file cannot be used (see Image::decode).
+  std::shared_ptr<Image> get(const std::string& name, std::string* why = nullptr);
   // Registers a picture under a name (screen captures, generated pictures).
   void put(const std::string& name, std::shared_ptr<Image> image);
   // Drops every cached picture; nodes that still show one keep it alive.

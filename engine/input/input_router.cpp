@@ -121,6 +121,13 @@ bool InputRouter::isRegistered(ListenerId id) const {
                                 [id](const Retained<InputListener>& l) { return l->id_ == id; });
 }
 
+std::vector<Node*> InputRouter::listenerNodes() const {
+  std::vector<Node*> out;
+  out.reserve(nodeListeners_.size());
+  for (const auto& [node, count] : nodeListeners_) out.push_back(node);
+  return out;
+}
+
 const Touch* InputRouter::touch(int id) const {
   auto it = touches_.find(id);
   return it == touches_.end() ? nullptr : &it->second.touch;
@@ -210,6 +217,7 @@ void InputRouter::dispatchTouches(Phase phase, const std::vector<ViewTouch>& in)
     event.push_back(it->second.touch);
   }
   if (event.empty()) return;
+  if (phase != Phase::Began) dropQuietClaimers(event);
 
   const std::vector<Retained<InputListener>> listeners = ordered(kTouchKinds);
   std::vector<bool> swallowed(event.size(), false);
@@ -249,6 +257,27 @@ void InputRouter::dispatchTouches(Phase phase, const std::vector<ViewTouch>& in)
   }
   if (over)
     for (const Touch& t : event) touches_.erase(t.id());
+}
+
+void InputRouter::dropQuietClaimers(const std::vector<Touch>& event) {
+  for (const Touch& t : event) {
+    auto state = touches_.find(t.id());
+    if (state == touches_.end()) continue;
+    std::vector<Retained<InputListener>> quiet;
+    auto& claimers = state->second.claimers;
+    std::erase_if(claimers, [&](ListenerId id) {
+      auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                             [id](const Retained<InputListener>& l) { return l->id_ == id; });
+      if (it == listeners_.end() || live(**it)) return false;
+      quiet.push_back(*it);
+      return true;
+    });
+    for (const Retained<InputListener>& r : quiet) {
+      if (!r->registered_) continue;  // removed by an earlier handler
+      const auto& l = static_cast<const TouchOneByOneListener&>(*r);
+      if (const std::function<void(const Touch&)> cancelled = l.onCancelled) cancelled(t);
+    }
+  }
 }
 
 void InputRouter::injectTouchDown(int id, Vec2 design) {

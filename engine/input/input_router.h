@@ -18,7 +18,11 @@
 // or its stage is torn down) and when the node is destroyed.
 //
 // One-by-one touches. `onBegan` returning true claims the touch; only the
-// claiming listeners get its moved, ended and cancelled events. A swallowing
+// claiming listeners get its moved, ended and cancelled events. A claimer
+// that goes quiet while the finger is down (its node paused or off the
+// running stage, or the listener disabled) loses the touch: at the touch's
+// next event it gets `onCancelled` (so a menu stops tracking a finger it can
+// no longer hear) and nothing more of that touch, even once it hears again. A swallowing
 // listener that claims a touch keeps it from every one-by-one listener after
 // it in the order; a listener that does not claim swallows nothing.
 //
@@ -85,6 +89,9 @@ class InputRouter {
 
   bool isRegistered(ListenerId id) const;
   std::size_t listenerCount() const { return listeners_.size(); }
+  // The nodes that scene-graph listeners are registered on, each once
+  // (checks after a run).
+  std::vector<Node*> listenerNodes() const;
 
   // --- accelerometer ----------------------------------------------------------
   // Readings reach listeners only while the switch is on. The desktop
@@ -147,6 +154,8 @@ class InputRouter {
   std::vector<Retained<InputListener>> ordered(unsigned kindMask) const;
   static bool live(const InputListener& l);
   void dispatchTouches(Phase phase, const std::vector<ViewTouch>& touches);
+  // Claimers of these touches that have gone quiet lose them, with a cancel.
+  void dropQuietClaimers(const std::vector<Touch>& event);
   void dispatchKey(KeyCode code, bool pressed);
 
   std::vector<Retained<InputListener>> listeners_;

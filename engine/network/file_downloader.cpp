@@ -11,9 +11,6 @@
 
 namespace eng {
 namespace {
-long toMs(double seconds) { return seconds > 0 ? std::max(1L, std::lround(seconds * 1000)) : 0; }
-long toWholeSeconds(double seconds) { return seconds > 0 ? std::max(1L, long(std::ceil(seconds))) : 0; }
-
 // "NAME.part-XXXXXX": the temporary file of a download, six characters of
 // mkstemp's alphabet after the marker.
 bool isLeftover(const std::string& name) {
@@ -37,9 +34,9 @@ void FileDownloader::download(const std::string& sourceUrl, const std::string& d
   TransferSpec spec;
   spec.url = sourceUrl;
   spec.destination = destination;
-  spec.connectTimeoutMs = toMs(connectSeconds_);
-  spec.totalTimeoutMs = toMs(totalSeconds_);
-  spec.lowSpeedSeconds = toWholeSeconds(lowSpeedSeconds_);
+  spec.connectTimeoutMs = timeoutMs(connectSeconds_);
+  spec.totalTimeoutMs = timeoutMs(totalSeconds_);
+  spec.lowSpeedSeconds = timeoutWholeSeconds(lowSpeedSeconds_);
   spec.maxBodyBytes = maxBodyBytes_;
   auto slot = std::make_shared<std::uint64_t>(0);
   const std::uint64_t id = transport_.reserve([this, slot](TransferResult&& r) { deliver(*slot, std::move(r)); });

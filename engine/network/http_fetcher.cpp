@@ -7,11 +7,6 @@
 #include "engine/base/trace.h"
 
 namespace eng {
-namespace {
-long toMs(double seconds) { return seconds > 0 ? std::max(1L, std::lround(seconds * 1000)) : 0; }
-long toWholeSeconds(double seconds) { return seconds > 0 ? std::max(1L, long(std::ceil(seconds))) : 0; }
-}  // namespace
-
 HttpFetcher& HttpFetcher::shared() {
   static HttpFetcher fetcher;
   return fetcher;
@@ -49,9 +44,9 @@ void HttpFetcher::launchQueued(State& state) {
   for (Queued& q : queue) {
     TransferSpec spec;
     spec.url = std::move(q.url);
-    spec.connectTimeoutMs = toMs(state.connectSeconds);
-    spec.totalTimeoutMs = toMs(state.totalSeconds);
-    spec.lowSpeedSeconds = toWholeSeconds(state.lowSpeedSeconds);
+    spec.connectTimeoutMs = timeoutMs(state.connectSeconds);
+    spec.totalTimeoutMs = timeoutMs(state.totalSeconds);
+    spec.lowSpeedSeconds = timeoutWholeSeconds(state.lowSpeedSeconds);
     spec.maxBodyBytes = state.maxBodyBytes;
     state.transport->launch(q.id, std::move(spec));
   }

@@ -1,6 +1,7 @@
 #include "engine/network/transport.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/main_queue.h"
 #include "engine/base/trace.h"
@@ -22,6 +23,19 @@ void cancelEveryTransport() {
 }
 
 }  // namespace
+
+long timeoutMs(double seconds) {
+  if (!(seconds > 0)) return 0;  // also NaN
+  constexpr double kNoLimitFromMs = 2147483648.0;
+  const double ms = seconds * 1000;
+  if (ms >= kNoLimitFromMs) return 0;
+  return std::max(1L, std::lround(ms));
+}
+
+long timeoutWholeSeconds(double seconds) {
+  if (timeoutMs(seconds) == 0) return 0;
+  return std::max(1L, static_cast<long>(std::ceil(seconds)));
+}
 
 Transport::Transport() : pending_(std::make_shared<Pending>()) {
   // Construct the main queue and the engine first, so that they outlive a

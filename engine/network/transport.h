@@ -46,6 +46,14 @@ struct TransferSpec {
   std::size_t maxBodyBytes = 0;
 };
 
+// Seconds as a TransferSpec limit (0: the default above). Zero, negative and
+// NaN give 0, and so do infinity and anything from 2^31 ms (about 24.8
+// days) up, which no transfer could wait out. Anything else above zero is
+// at least 1 ms.
+long timeoutMs(double seconds);
+// The same rule in whole seconds, rounded up (the low-speed limit).
+long timeoutWholeSeconds(double seconds);
+
 struct TransferResult {
   // The transfer ran to its end (whatever the status). False: no complete
   // response arrived (refused, timed out, cut off, too large, refused scheme,

@@ -127,10 +127,14 @@ bool Emitter::init(const std::string& plistFile) {
   if (!c.textureFile.empty()) {
     // A texture named relative to the file is looked for beside it first.
     const std::string beside = directoryOf(plistFile) + c.textureFile;
-    texture_ = beside != c.textureFile ? ImageCache::instance().get(beside) : nullptr;
-    if (!texture_) texture_ = ImageCache::instance().get(c.textureFile);
-    if (!texture_)
-      contentFault("particle file \"%s\": texture \"%s\" not found", plistFile.c_str(), c.textureFile.c_str());
+    // A file beside it that cannot be used is the one reported.
+    std::string why, besideWhy = "not found";
+    texture_ = beside != c.textureFile ? ImageCache::instance().get(beside, &besideWhy) : nullptr;
+    if (!texture_) texture_ = ImageCache::instance().get(c.textureFile, &why);
+    if (!texture_) {
+      if (besideWhy != "not found") why = besideWhy;
+      contentFault("particle file \"%s\": texture \"%s\" %s", plistFile.c_str(), c.textureFile.c_str(), why.c_str());
+    }
   }
   return initWithConfig(c);
 }

@@ -23,8 +23,9 @@ bool Picture::init(std::shared_ptr<Image> image) {
 }
 
 void Picture::setPicture(const std::string& file) {
-  auto image = ImageCache::instance().get(file);
-  if (!image) contentFault("picture \"%s\" not found", file.c_str());
+  std::string why;
+  auto image = ImageCache::instance().get(file, &why);
+  if (!image) contentFault("picture \"%s\" %s", file.c_str(), why.c_str());
   file_ = file;
   setImage(std::move(image));
 }

@@ -9,6 +9,7 @@
 
 #include "engine/base/fault.h"
 #include "engine/files/content_paths.h"
+#include "engine/image/image.h"
 #include "engine/particles/emitter.h"
 #include "engine/scene/picture.h"
 #include "engine/scenefile/scene_text.h"
@@ -70,9 +71,9 @@ Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
     case NodeKind::Plain: n = isRoot ? SceneRoot::create(file) : Node::create(); break;
     case NodeKind::Bone: n = Bone::create(); break;
     case NodeKind::Picture:
-      if (!ContentPaths::instance().exists(d.file))
-        contentFault("scene file \"%s\": picture \"%s\" of node \"%s\" not found", file.c_str(), d.file.c_str(),
-                     d.name.c_str());
+      if (std::string why; !ImageCache::instance().get(d.file, &why))
+        contentFault("scene file \"%s\": picture \"%s\" of node \"%s\" %s", file.c_str(), d.file.c_str(),
+                     d.name.c_str(), why.c_str());
       n = Picture::create(d.file);
       break;
     case NodeKind::Particles:

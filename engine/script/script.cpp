@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -22,6 +23,9 @@ namespace {
 constexpr float kFrame = 1.0f / 30;
 constexpr int kDragMoves = 10;
 constexpr int kRubMoves = 300;
+constexpr std::size_t kMaxScriptBytes = 4u << 20;
+// The longest wait: its frames must fit a 32-bit count (about 2.3 years).
+constexpr double kMaxWaitSeconds = 2147483647.0 * kFrame;
 
 // --- parsing -----------------------------------------------------------------
 
@@ -126,6 +130,13 @@ int placeOf(const std::vector<std::string>& args, std::size_t first, Place& plac
     auto x = numberOf(args[first]);
     auto y = numberOf(args[first + 1]);
     if (x && y) {
+      // Touch points are floats: a coordinate past their range would reach
+      // the game as infinity.
+      constexpr double kLargest = 1e9;
+      if (std::abs(*x) > kLargest || std::abs(*y) > kLargest) {
+        error = "X and Y must lie within -1e9 to 1e9";
+        return 0;
+      }
       place.point = {float(*x), float(*y)};
       return 2;
     }
@@ -166,6 +177,7 @@ Parsed parse(std::string_view text) {
       cmd.op = Op::Wait;
       auto s = argCount(1) ? numberOf(args[0]) : std::nullopt;
       if (!s || *s < 0) return fail(usage + "expected a number of seconds, 0 or more");
+      if (*s > kMaxWaitSeconds) return fail(usage + "too long (at most 71582791 s)");
       cmd.seconds = *s;
     } else if (name == "tap" || name == "down" || name == "move") {
       cmd.op = name == "tap" ? Op::Tap : name == "down" ? Op::Down : Op::Move;
@@ -269,6 +281,7 @@ class Runner {
   int touchId_ = 0;
   int nextTouchId_ = 1;
   Vec2 finger_;
+  double owed_ = 0;  // seconds of waiting not yet stepped (within half a frame)
 };
 
 std::string Runner::needsGame() {
@@ -309,8 +322,13 @@ std::string Runner::execute(const Command& c) {
   switch (c.op) {
     case Op::Wait: {
       if (auto e = needsGame(); !e.empty()) return e;
-      const long frames = std::lround(c.seconds / kFrame);
-      for (long i = 0; i < frames && !engine().ended(); ++i) frame();
+      // Waits add up: what a wait leaves over or takes beyond its whole
+      // frames (at most half a frame) is carried into the next one, so ten
+      // waits of 0.01 s are three frames, as one wait of 0.1 s is.
+      owed_ += c.seconds;
+      const auto frames = static_cast<std::int64_t>(std::llround(owed_ / kFrame));
+      owed_ -= static_cast<double>(frames) * kFrame;
+      for (std::int64_t i = 0; i < frames && !engine().ended(); ++i) frame();
       return {};
     }
     case Op::Tap:
@@ -480,18 +498,37 @@ Result run(std::string_view text, const Options& options) {
   return result;
 }
 
+Result check(std::string_view text, const Options& options) {
+  Result result;
+  const Parsed parsed = parse(text);
+  if (!parsed.error.empty()) {
+    result.status = 1;
+    result.line = parsed.errorLine;
+    result.message = options.name + ":" + std::to_string(parsed.errorLine) + ": " + parsed.error;
+  }
+  return result;
+}
+
 Result runFile(const std::string& path, Options options) {
   if (options.name == Options{}.name) options.name = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  auto refuse = [&](const std::string& why) {
     Result r;
     r.status = 1;
-    r.message = path + ": cannot read the script";
+    r.message = path + ": " + why;
     return r;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return run(text.str(), options);
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return refuse("is a directory, not a script");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return refuse("cannot read the script");
+  // Read at most one byte past the limit: a file that never ends
+  // (/dev/zero, a pipe left open) must not fill the memory.
+  std::string text(kMaxScriptBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return refuse("cannot read the script");
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxScriptBytes) return refuse("the script is larger than 4 MiB");
+  return run(text, options);
 }
 
 }  // namespace eng::script

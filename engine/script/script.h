@@ -3,9 +3,12 @@
 // harness and the desktop runner share it.
 //
 // One command per line; "#" at the start of a word starts a comment; a word
-// in double quotes may hold spaces (and "#"). Coordinates are design pixels.
+// in double quotes may hold spaces (and "#"). Coordinates are design pixels,
+// from -1e9 to 1e9.
 //
-//   wait S                  advance S seconds of game time (whole 1/30 s frames)
+//   wait S                  advance S seconds of game time in whole 1/30 s
+//                           frames; the part of a frame a wait leaves over
+//                           is carried into the next wait (at most 71582791 s)
 //   tap X Y | tap @PATH     touch down and up at a point or at a node
 //   down X Y | down @PATH   touch down
 //   move X Y | move @PATH   touch move
@@ -73,8 +76,13 @@ struct Result {
 // Parses and runs the script against Engine::instance() and the running stage.
 Result run(std::string_view text, const Options& options = {});
 
+// Parses the script without running anything: status 1 with the same
+// message as `run` for a mistake in the text, status 0 otherwise.
+Result check(std::string_view text, const Options& options = {});
+
 // Reads the file and runs it; messages name the file unless `options.name`
-// was changed. An unreadable file fails with status 1.
+// was changed. An unreadable file, a directory and a file of more than 4 MiB
+// (also one that never ends, such as /dev/zero) fail with status 1.
 Result runFile(const std::string& path, Options options = {});
 
 }  // namespace eng::script

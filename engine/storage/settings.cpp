@@ -18,15 +18,28 @@ Settings::Settings() : backend_(std::make_unique<MemorySettings>()) {}
 Settings::~Settings() = default;
 
 bool Settings::open(const std::string& path) {
-  std::unique_ptr<SettingsBackend> file = SqliteSettings::open(path);
-  std::lock_guard lock(mutex_);
+  std::string why;
+  std::unique_ptr<SettingsBackend> file = SqliteSettings::open(path, &why);
   if (!file) {
-    log("settings: cannot use the store file %s; keeping values in memory for this launch", path.c_str());
+    // What the file holds still counts for this launch: a read-only place or
+    // a full disk must not make the child's settings look forgotten.
+    StoredValues readable;
+    std::string whyUnread;
+    const bool read = SqliteSettings::readValues(path, readable, whyUnread);
+    if (read)
+      log("settings: cannot write the store file %s (%s); using its %zu stored values, changes hold for this "
+          "launch only",
+          path.c_str(), why.c_str(), readable.size());
+    else
+      log("settings: cannot use the store file %s (%s); keeping values in memory for this launch", path.c_str(),
+          why.c_str());
+    std::lock_guard lock(mutex_);
     backend_ = std::make_unique<MemorySettings>();
-    values_.clear();
+    values_ = std::move(readable);
     path_.clear();
     return false;
   }
+  std::lock_guard lock(mutex_);
   values_ = file->load();
   backend_ = std::move(file);
   path_ = path;

@@ -32,8 +32,9 @@ class Settings {
   static Settings& instance();
 
   // Opens (creating if needed) the store file at `path`. A damaged file is
-  // moved aside and the store starts empty. Returns false when no file can
-  // be used at all (the store then keeps working in memory).
+  // moved aside and the store starts empty. Returns false when the file
+  // cannot be kept there (the store then keeps working in memory, starting
+  // from whatever the file holds that can still be read, with a log line).
   bool open(const std::string& path);
   // open() on "settings.db" in the writable directory (eng::ContentPaths).
   bool openInWritableDir();

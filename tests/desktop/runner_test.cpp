@@ -52,10 +52,11 @@ class RunnerTest : public ::testing::Test {
   }
   // Runs the runner with these arguments (plus a writable directory in the
   // test's folder); returns its exit status. Output goes to out.txt.
-  int run(const std::string& args) {
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN "' " + args +
-                            " --writable-dir '" + (dir_ / "w").string() + "' > '" + (dir_ / "out.txt").string() +
-                            "' 2>&1";
+  int run(const std::string& args) { return runBare(args + " --writable-dir '" + (dir_ / "w").string() + "'"); }
+  // The same without the writable directory.
+  int runBare(const std::string& args) {
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 60 '" CORAL_DESKTOP_BIN
+                            "' " + args + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -210,6 +211,41 @@ TEST_F(RunnerTest, HelpListsEveryOptionAndBadOptionsFail) {
   EXPECT_NE(output().find("--seconds needs a number"), std::string::npos);
   EXPECT_EQ(run("--screenshot-every 1"), 2);
   EXPECT_EQ(run("--frobnicate"), 2);
+}
+
+// Launches that cannot do what was asked say why and fail, rather than run
+// for ever, run nothing, or run somewhere else.
+TEST_F(RunnerTest, ImpossibleLaunchesFailWithAMessage) {
+  write("a-file", "not a directory");
+  fs::create_directories(dir_ / "scripts");
+  const std::string d = dir_.string();
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"--headless --seconds nan", 2, "--seconds needs a number of seconds, not \"nan\""},
+      {"--headless --seconds inf", 2, "--seconds needs a number of seconds, not \"inf\""},
+      {"--headless --seconds 1 --screenshot-dir x --screenshot-every -inf", 2, "--screenshot-every needs a number"},
+      {"--headless --seconds 1 --content " + d + "/no-such-root", 2,
+       "the content root " + d + "/no-such-root does not exist"},
+      {"--headless --seconds 1 --content " + d + "/a-file", 2, "the content root " + d + "/a-file is not a directory"},
+      {"--headless --script " + d + "/scripts", 1, d + "/scripts: is a directory, not a script"},
+      {"--headless --script /dev/zero", 1, "/dev/zero: the script is larger than 4 MiB"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), c.status) << c.args << "\n" << output();
+    EXPECT_NE(output().find(c.says), std::string::npos) << c.args << "\n" << output();
+  }
+  EXPECT_EQ(runBare("--headless --seconds 1 --writable-dir " + d + "/a-file"), 2);
+  EXPECT_NE(output().find("the writable directory " + d + "/a-file cannot be made (a file of that name is in the way)"),
+            std::string::npos)
+      << output();
+  EXPECT_EQ(runBare("--headless --seconds 1 --writable-dir " + d + "/a-file/below"), 2);
+  EXPECT_NE(output().find("the writable directory " + d + "/a-file/below cannot be made (Not a directory)"),
+            std::string::npos)
+      << output();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "engine/action/action.h"
@@ -42,6 +43,26 @@ TEST_F(Actions, DelayFiresOnTheFrameThatCrossesItsTime) {
   frames(30);
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(node->runningActionCount(), 0u);
+}
+
+// Three steps of 0.1 s add up to just under 0.3 s in floating point; a
+// 0.3 s delay still ends on the third step, not a step late: alone (it
+// leaves the node), and as the period of a forever (which keeps its beat).
+TEST_F(Actions, ADelayEndsOnTheStepThatReachesItWithinRounding) {
+  eng::Engine& engine = eng::Engine::instance();
+  for (const auto& [delay, steps] : {std::pair{0.3f, 3}, {0.6f, 6}, {1.1f, 11}}) {
+    SCOPED_TRACE(delay);
+    node->runAction(act::delay(delay));
+    for (int i = 1; i < steps; ++i) engine.step(0.1f);
+    EXPECT_EQ(node->runningActionCount(), 1u);
+    engine.step(0.1f);
+    EXPECT_EQ(node->runningActionCount(), 0u);
+  }
+  std::vector<int> beats;
+  int step = 0;
+  node->runAction(act::forever(act::sequence({act::delay(0.3f), act::call([&] { beats.push_back(step); })})));
+  for (step = 1; step <= 12; ++step) engine.step(0.1f);
+  EXPECT_EQ(beats, (std::vector<int>{3, 6, 9, 12}));
 }
 
 TEST_F(Actions, ForeverKeepsItsPeriodWhenFramesDoNotDivideIt) {

@@ -181,4 +181,39 @@ TEST_F(AudioTest, TheMixerBackendPlaysWavBytesInMp3NamedFiles) {
   Audio::replaceShared(nullptr);
 }
 
+// Two players open at once share the one mixer: neither stops, nor turns
+// down, nor outlives the other's sounds when it stops or goes.
+TEST_F(AudioTest, OnePlayerLeavesAnotherPlayersSoundAlone) {
+  eng::ContentPaths::instance().setRoot(writableDir());
+  std::ofstream(writableDir() + "bg.mp3", std::ios::binary) << wavTone(1.0);
+  std::ofstream(writableDir() + "pop.mp3", std::ios::binary) << wavTone(0.15);
+  std::unique_ptr<eng::SdlAudio> first = eng::SdlAudio::open("dummy");
+  ASSERT_TRUE(first);
+  first->playMusic("bg.mp3");
+  const eng::EffectId kept = first->playEffect("pop.mp3", true);
+  ASSERT_NE(kept, 0u);
+  {
+    std::unique_ptr<eng::SdlAudio> second = eng::SdlAudio::open("dummy");
+    ASSERT_TRUE(second);
+    const eng::EffectId own = second->playEffect("pop.mp3", true);
+    ASSERT_NE(own, 0u);
+    second->setEffectsVolume(0);
+    second->stopAllEffects();
+    second->stopMusic();
+    EXPECT_FALSE(second->effectPlaying(own));
+    EXPECT_TRUE(first->effectPlaying(kept));
+    EXPECT_TRUE(first->musicPlaying());
+    second->playEffect("pop.mp3", true);
+  }  // the second player closes with a sound of its own still playing
+  SDL_Delay(300);
+  EXPECT_TRUE(first->effectPlaying(kept));
+  EXPECT_TRUE(first->musicPlaying());
+  // And the first still plays new sounds on the device the second closed.
+  const eng::EffectId again = first->playEffect("pop.mp3");
+  EXPECT_NE(again, 0u);
+  EXPECT_TRUE(first->effectPlaying(again));
+  first->stopAllEffects();
+  EXPECT_FALSE(first->effectPlaying(kept));
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // changes made by handlers, the view-to-design mapping, and stage switches.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -221,6 +223,53 @@ TEST_F(TouchRouting, NodesOutsideTheRunningStageOrPausedHearNothing) {
   router().injectTouchDown(2, {5, 5});
   EXPECT_EQ(events, (Events{"detached:began", "live:began", "paused:began"}));
   router().injectTouchUp(2, {5, 5});
+}
+
+// A claimer that goes quiet with the finger down (paused, taken off the
+// stage and kept, disabled) gets one cancel at the touch's next event and
+// nothing more of it; the others go on, and a new touch reaches it again.
+TEST_F(TouchRouting, AClaimerThatGoesQuietMidTouchGetsACancelAndLosesTheTouch) {
+  struct Case {
+    const char* what;
+    std::function<void(Node*, TouchOneByOneListener*)> quiet, wake;
+  };
+  const std::vector<Case> cases = {
+      {"paused", [](Node* n, TouchOneByOneListener*) { n->pause(); },
+       [](Node* n, TouchOneByOneListener*) { n->resume(); }},
+      {"off the stage",
+       [](Node* n, TouchOneByOneListener*) {
+         n->retain();
+         n->removeFromParent(false);
+       },
+       [this](Node* n, TouchOneByOneListener*) {
+         stage->addChild(n);
+         n->release();
+       }},
+      {"disabled", [](Node*, TouchOneByOneListener* l) { l->setEnabled(false); },
+       [](Node*, TouchOneByOneListener* l) { l->setEnabled(true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    events.clear();
+    Node* quiet = addNode(stage, "quiet", 1);
+    Node* other = addNode(stage, "other", 0);
+    TouchOneByOneListener* l = oneByOne(quiet, "quiet", true);
+    oneByOne(other, "other", true);
+    router().injectTouchDown(1, {5, 5});
+    c.quiet(quiet, l);
+    router().injectTouchMove(1, {6, 6});
+    c.wake(quiet, l);
+    router().injectTouchMove(1, {7, 7});
+    router().injectTouchUp(1, {7, 7});
+    EXPECT_EQ(events, (Events{"quiet:began", "other:began", "quiet:cancelled", "other:moved", "other:moved",
+                              "other:ended"}));
+    events.clear();
+    router().injectTouchDown(2, {5, 5});
+    router().injectTouchUp(2, {5, 5});
+    EXPECT_EQ(events, (Events{"quiet:began", "other:began", "quiet:ended", "other:ended"}));
+    quiet->removeFromParent();
+    other->removeFromParent();
+  }
 }
 
 TEST_F(TouchRouting, CleanupAndDestructionRemoveANodesListeners) {

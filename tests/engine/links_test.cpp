@@ -1,7 +1,11 @@
 // Opening addresses (recorded; launched through the desktop's opener only
-// when a launcher is installed, only for http and https, without a shell),
+// when a launcher is installed, only for http and https, without a shell,
+// with none of the game's descriptors),
 // and the web page view node.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +130,34 @@ TEST_F(LinksTest, AnOpenerThatCannotStartIsLogged) {
   opener().open("https://example.org/");
   EXPECT_TRUE(loggedContaining("could not be started for https://example.org/"));
   EXPECT_EQ(traces_.back(), "url: open https://example.org/ (launch failed)");
+}
+
+// The opener runs with only the standard streams of the game: a socket and a
+// file the game holds open (without close-on-exec, as libcurl's and most
+// libraries' descriptors are) must not reach it.
+TEST_F(LinksTest, TheOpenerInheritsNoDescriptorOfTheGame) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  const int file = open((writableDir() + "held.txt").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(sock, 0);
+  ASSERT_GE(file, 0);
+  // At fixed numbers, above anything the shell opens for itself.
+  ASSERT_EQ(dup2(sock, 200), 200);
+  ASSERT_EQ(dup2(file, 201), 201);
+  const std::string log = writableDir() + "fds.txt";
+  const std::string path = writableDir() + "fd-opener";
+  std::ofstream(path) << "#!/bin/sh\nfor fd in 200 201; do [ -e /proc/$$/fd/$fd ] && echo \"leaked $fd\" >> '" << log
+                      << "'; done\necho done >> '" << log << "'\n";
+  chmod(path.c_str(), 0755);
+  opener().setLauncher(std::make_unique<eng::DesktopLauncher>(path));
+  opener().open("https://example.org/");
+  std::string got;
+  for (int waited = 0; waited < 5000 && got.find("done") == std::string::npos; waited += 20) {
+    usleep(20000);
+    std::ifstream in(log);
+    got.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(got, "done\n");
+  for (int fd : {sock, file, 200, 201}) close(fd);
 }
 
 // Keeps what a node draws.

@@ -217,4 +217,22 @@ TEST_F(Menu, AButtonTakenAwayWhileTheFingerIsOnItNeitherCrashesNorFires) {
   }
 }
 
+// Paused with the finger on a button (an overlay coming up, say): the menu
+// lets the press go when the finger moves or lifts, and once resumed the
+// next press works.
+TEST_F(Menu, AMenuPausedWhileAFingerIsDownLetsThePressGo) {
+  auto& router = eng::InputRouter::instance();
+  router.injectTouchDown(1, kInside);
+  EXPECT_TRUE(menu_->tracking());
+  menu_->pause();
+  router.injectTouchUp(1, kInside);
+  EXPECT_FALSE(menu_->tracking());
+  EXPECT_EQ(menu_->selectedButton(), nullptr);
+  EXPECT_TRUE(fired_.empty());
+  menu_->resume();
+  router.injectTouchDown(2, kInside);
+  router.injectTouchUp(2, kInside);
+  EXPECT_EQ(fired_.size(), 1u);
+}
+
 }  // namespace

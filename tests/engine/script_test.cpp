@@ -203,6 +203,12 @@ TEST_F(ScriptedInput, EveryTouchAndKeyEventIsFollowedByOneFrame) {
   const Case cases[] = {
       {"wait 1.5", 45},
       {"wait 0", 0},
+      // Waits add up exactly: the part of a frame one leaves goes on.
+      {"wait 0.01\nwait 0.01\nwait 0.01\nwait 0.01\nwait 0.01\nwait 0.01\nwait 0.01\nwait 0.01\nwait 0.01\nwait 0.01",
+       3},
+      {"wait 0.016", 0},
+      {"wait 0.02\nwait 0.02", 1},
+      {"wait 0.1\nwait 0.1\nwait 0.1", 9},
       {"tap 1 1", 2},
       {"down 1 1\nmove 2 2\nup", 3},
       {"drag @brush @bin", 12},
@@ -230,9 +236,15 @@ TEST_F(ScriptedInput, FailuresNameTheLineAndStopTheScript) {
   const Case cases[] = {
       {"wait", 1, "script:1: wait: expected a number of seconds, 0 or more"},
       {"wait -1", 1, "script:1: wait: expected a number of seconds, 0 or more"},
+      {"wait 1e300", 1, "script:1: wait: too long (at most 71582791 s)"},
+      {"wait 71582792", 1, "script:1: wait: too long (at most 71582791 s)"},
+      {"wait nan", 1, "script:1: wait: expected a number of seconds, 0 or more"},
       {"# nothing yet\n\njump 1 2", 3, "script:3: unknown command \"jump\""},
       {"tap 1", 1, "script:1: tap: expected X Y or @PATH"},
       {"tap 1 2 3", 1, "script:1: tap: expected X Y or @PATH and nothing more"},
+      // Found by fuzzing: 1e99 became an infinite touch point.
+      {"down 1 1\nmove 1e99 200", 2, "script:2: move: X and Y must lie within -1e9 to 1e9"},
+      {"tap 5 -2e9", 1, "script:1: tap: X and Y must lie within -1e9 to 1e9"},
       {"tap @", 1, "script:1: tap: \"@\" needs a node path"},
       {"drag @brush", 1, "script:1: drag: expected @A @B [N]"},
       {"rub @brush @dust 0", 1, "script:1: rub: N must be a whole number from 1 to 100000"},
@@ -304,6 +316,34 @@ TEST_F(ScriptedInput, RunsAFileAndNamesItInMessages) {
   const eng::script::Result missing = eng::script::runFile(writableDir() + "none.txt");
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.message, writableDir() + "none.txt: cannot read the script");
+
+  // A directory is no script, and a file without end is not read forever.
+  const eng::script::Result dir = eng::script::runFile(writableDir());
+  EXPECT_EQ(dir.status, 1);
+  EXPECT_EQ(dir.message, writableDir() + ": is a directory, not a script");
+  const eng::script::Result endless = eng::script::runFile("/dev/zero");
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.message, "/dev/zero: the script is larger than 4 MiB");
+}
+
+// A stored value of another type never matches, whatever is expected.
+TEST_F(ScriptedInput, ExpectStoreFailsOnAValueOfAnotherType) {
+  Settings& s = Settings::instance();
+  s.setInt("count", 5);
+  s.setBool("flag", true);
+  s.setBool("off", false);
+  s.setString("word", "true");
+  const struct {
+    const char* script;
+    bool ok;
+  } cases[] = {
+      {"expect-store count 5", true},     {"expect-store count true", false}, {"expect-store count false", false},
+      {"expect-store count \"5\"", true},  // quotes only group words
+      {"expect-store flag true", true},   {"expect-store flag 1", false},     {"expect-store flag 0", false},
+      {"expect-store off false", true},   {"expect-store off 0", false},      {"expect-store off -1", false},
+      {"expect-store word true", true},   {"expect-store word false", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eng::script::run(c.script).ok(), c.ok) << c.script;
 }
 
 }  // namespace

@@ -251,4 +251,35 @@ TEST_F(MainMenuTest, TheRateDialogsYesOpensTheStorePageAndEachButtonKeepsTheOthe
   EXPECT_EQ(eng::UrlOpener::shared().opened().size(), 1u);
 }
 
+TEST_F(MainMenuTest, EveryPartOfTheOpenDialogsYesAndNoAnswersTheDialogNotTheButtonsBeneath) {
+  MainMenu* menu = enter();
+  advance(6);  // the buttons are in, play bounces
+  eng::UrlOpener::shared().clearRecord();
+  std::size_t opened = 0;
+  for (const char* button : {"rateusland/yes", "rateusland/no"}) {
+    const eng::Rect box = node(button)->worldBoundingBox();
+    tapNode("rateUs");
+    advance(0.5);
+    const eng::Rect shown = node(button)->worldBoundingBox();
+    // Each corner of the picture, just inside it.
+    for (eng::Vec2 at : {Vec2{shown.minX() + 1, shown.minY() + 1}, Vec2{shown.maxX() - 1, shown.minY() + 1},
+                         Vec2{shown.minX() + 1, shown.maxY() - 1}, Vec2{shown.maxX() - 1, shown.maxY() - 1}}) {
+      SCOPED_TRACE(std::string(button) + " at " + std::to_string(at.x) + ", " + std::to_string(at.y));
+      ASSERT_TRUE(menu->rateYesReady() && menu->rateNoReady());
+      tap(at);
+      EXPECT_FALSE(store().has(keys::firstLoad)) << "play was touched";
+      if (std::string(button) == "rateusland/yes") {
+        EXPECT_EQ(eng::UrlOpener::shared().opened().size(), ++opened);
+      }
+      advance(0.5);
+      ASSERT_EQ(screenClass(), "MainMenu");
+      tapNode("rateUs");  // open again for the next corner
+      advance(0.5);
+    }
+    tapNode("rateusland/no");
+    advance(0.5);
+    EXPECT_EQ(node(button)->worldBoundingBox(), box);  // back above the screen
+  }
+}
+
 }  // namespace

@@ -33,7 +33,10 @@ void EngineTest::SetUp() {
   paths.setWritableDir(writableDir_);
   eng::ImageCache::instance().purge();
   eng::setLogToStderr(false);
-  eng::setLogSink([this](const std::string& line) { log_.push_back(line); });
+  eng::setLogSink([this](const std::string& line) {
+    std::lock_guard lock(logMutex_);  // network workers log too
+    log_.push_back(line);
+  });
   eng::throwOnContentFault();
   resetServices();
   srand48(1);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   static void resetServices();
+  std::mutex logMutex_;
   std::vector<std::string> log_;
   std::string writableDir_;
 };

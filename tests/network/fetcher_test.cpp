@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/base/main_queue.h"
 #include "engine/base/trace.h"
@@ -71,6 +73,10 @@ class FetcherTest : public nettest::NetworkTest {
       server.arrive();
       server.hold();
     });
+    http.Get("/late", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      res.set_content("late", "text/plain");
+    });
     // N bytes with their length announced.
     http.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(std::string(std::stoul(req.matches[1].str()), 'x'), "text/plain");
@@ -95,7 +101,9 @@ class FetcherTest : public nettest::NetworkTest {
     // A byte every 0.2 s for ever: fast enough for the low-speed limit.
     http.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Well above the 1 byte/s low-speed limit of the tests, so only the
+        // overall time-out ends it even when a loaded machine delays a write.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return sink.write("t", 1);
       });
     });
@@ -271,6 +279,38 @@ TEST_F(FetcherTest, WithoutTimeLimitsASilentServerKeepsTheRequestOpen) {
   EXPECT_EQ(results.count("plain"), 0u);
   EXPECT_EQ(plain.inFlight(), 1u);
   EXPECT_TRUE(eng::networkBusy());
+}
+
+TEST(TransferLimits, SecondsBecomeWholeMillisecondsOrNoLimit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double seconds;
+    long ms;
+  } cases[] = {
+      {0, 0},          {-1, 0},        {std::nan(""), 0}, {-inf, 0},          {0.0001, 1},
+      {4, 4000},       {2.5004, 2500}, {2147483.647, 2147483647},           {2147483.648, 0},
+      {1e20, 0},       {inf, 0},       {std::numeric_limits<double>::max(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(eng::timeoutMs(c.seconds), c.ms) << c.seconds;
+  // Whole seconds (the low-speed limit) by the same rule, rounded up.
+  for (const auto& [seconds, whole] : {std::pair{0.0, 0L}, {0.2, 1L}, {15.0, 15L}, {15.0001, 16L}, {1e20, 0L}, {inf, 0L}})
+    EXPECT_EQ(eng::timeoutWholeSeconds(seconds), whole) << seconds;
+}
+
+// Limits too large to wait out are no limit, not one that has run out.
+TEST_F(FetcherTest, HugeTimeOutsDoNotCutARequestShort) {
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double limit : {1e20, inf, std::numeric_limits<double>::max()}) {
+    HttpFetcher fetcher;
+    fetcher.setConnectTimeout(limit);
+    fetcher.setTotalTimeout(limit);
+    fetcher.setLowSpeedTimeout(limit);
+    results.clear();
+    fetch(fetcher, server.url("/late"), "late");
+    ASSERT_TRUE(stepUntil([&] { return results.count("late") == 1; })) << limit;
+    EXPECT_TRUE(results["late"].succeeded) << limit << ": " << results["late"].error;
+    EXPECT_EQ(text(results["late"].body), "late");
+  }
 }
 
 TEST_F(FetcherTest, EndingTheDirectorCancelsRequestsInFlight) {

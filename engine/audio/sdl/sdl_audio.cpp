@@ -12,7 +12,20 @@ namespace eng {
 namespace {
 constexpr int kChannels = 32;
 int mixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
+int openPlayers = 0;
+// The music stream the mixer plays now, and so who may stop it.
+Mix_Music* currentMusic = nullptr;
 }  // namespace
+
+std::vector<SdlAudio::Channel>& SdlAudio::channels() {
+  static std::vector<Channel> table;
+  return table;
+}
+
+bool SdlAudio::owns(int channel) const {
+  return channel >= 0 && channel < static_cast<int>(channels().size()) &&
+         channels()[static_cast<size_t>(channel)].owner == this;
+}
 
 std::unique_ptr<SdlAudio> SdlAudio::open(const char* driver) {
   if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
@@ -22,25 +35,31 @@ std::unique_ptr<SdlAudio> SdlAudio::open(const char* driver) {
   }
   // Decoders for compressed formats; WAV needs none. Missing ones only
   // narrow what can be played.
-  Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+  if (openPlayers == 0) Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+  // A second open of the same format only counts up the mixer's users.
   if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
     log("audio: the mixer cannot open the device (%s)", Mix_GetError());
-    Mix_Quit();
+    if (openPlayers == 0) Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  std::unique_ptr<SdlAudio> audio(new SdlAudio);
-  audio->channels_.resize(static_cast<size_t>(Mix_AllocateChannels(kChannels)));
-  return audio;
+  if (openPlayers++ == 0) channels().assign(static_cast<size_t>(Mix_AllocateChannels(kChannels)), Channel{});
+  return std::unique_ptr<SdlAudio>(new SdlAudio);
 }
 
 SdlAudio::~SdlAudio() {
-  Mix_HaltMusic();
-  if (music_) Mix_FreeMusic(music_);
-  Mix_HaltChannel(-1);
+  haltMusic();
+  haltAllEffects();
+  // Freeing a chunk also stops any channel that still plays it; they are
+  // all this player's own.
   for (auto& [path, c] : chunks_) Mix_FreeChunk(c);
+  for (Channel& c : channels())
+    if (c.owner == this) c = Channel{};
   Mix_CloseAudio();
-  Mix_Quit();
+  if (--openPlayers == 0) {
+    channels().clear();
+    Mix_Quit();
+  }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -58,18 +77,25 @@ void SdlAudio::startMusic(const std::string& file, bool loop) {
     return;
   }
   Mix_VolumeMusic(mixVolume(musicVolume()));
+  currentMusic = music_;
   if (Mix_PlayMusic(music_, loop ? -1 : 1) != 0) log("audio: cannot start music %s (%s)", path.c_str(), Mix_GetError());
 }
 
 void SdlAudio::haltMusic() {
-  Mix_HaltMusic();
-  if (music_) Mix_FreeMusic(music_);
+  if (!music_) return;
+  if (currentMusic == music_) {
+    Mix_HaltMusic();
+    currentMusic = nullptr;
+  }
+  Mix_FreeMusic(music_);
   music_ = nullptr;
 }
 
-void SdlAudio::applyMusicVolume(float volume) { Mix_VolumeMusic(mixVolume(volume)); }
+void SdlAudio::applyMusicVolume(float volume) {
+  if (music_ && currentMusic == music_) Mix_VolumeMusic(mixVolume(volume));
+}
 
-bool SdlAudio::isMusicPlaying() const { return music_ && Mix_PlayingMusic(); }
+bool SdlAudio::isMusicPlaying() const { return music_ && currentMusic == music_ && Mix_PlayingMusic(); }
 
 Mix_Chunk* SdlAudio::chunk(const std::string& file) {
   const std::string path = ContentPaths::instance().resolve(file);
@@ -91,11 +117,11 @@ bool SdlAudio::startEffect(EffectId id, const std::string& file, bool loop, floa
   Mix_Chunk* c = chunk(file);
   if (!c) return false;
   const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
-  if (channel < 0 || channel >= static_cast<int>(channels_.size())) {
+  if (channel < 0 || channel >= static_cast<int>(channels().size())) {
     log("audio: no free channel for %s", file.c_str());
     return false;
   }
-  channels_[static_cast<size_t>(channel)] = {id, gain};
+  channels()[static_cast<size_t>(channel)] = {this, id, gain};
   applyChannelVolume(channel);
   // Pan: the far side fades out, the near side stays at full level.
   const auto left = static_cast<Uint8>(std::lround(255 * (pan > 0 ? 1 - pan : 1.0f)));
@@ -105,8 +131,9 @@ bool SdlAudio::startEffect(EffectId id, const std::string& file, bool loop, floa
 }
 
 int SdlAudio::channelOf(EffectId id) const {
-  for (size_t i = 0; i < channels_.size(); ++i)
-    if (channels_[i].id == id) return Mix_Playing(static_cast<int>(i)) ? static_cast<int>(i) : -1;
+  const std::vector<Channel>& table = channels();
+  for (size_t i = 0; i < table.size(); ++i)
+    if (table[i].owner == this && table[i].id == id) return Mix_Playing(static_cast<int>(i)) ? static_cast<int>(i) : -1;
   return -1;
 }
 
@@ -115,14 +142,18 @@ void SdlAudio::haltEffect(EffectId id) {
   if (channel >= 0) Mix_HaltChannel(channel);
 }
 
-void SdlAudio::haltAllEffects() { Mix_HaltChannel(-1); }
+void SdlAudio::haltAllEffects() {
+  for (int i = 0; i < static_cast<int>(channels().size()); ++i)
+    if (owns(i)) Mix_HaltChannel(i);
+}
 
 void SdlAudio::applyChannelVolume(int channel) {
-  Mix_Volume(channel, mixVolume(effectsVolume() * channels_[static_cast<size_t>(channel)].gain));
+  Mix_Volume(channel, mixVolume(effectsVolume() * channels()[static_cast<size_t>(channel)].gain));
 }
 
 void SdlAudio::applyEffectsVolume(float) {
-  for (size_t i = 0; i < channels_.size(); ++i) applyChannelVolume(static_cast<int>(i));
+  for (int i = 0; i < static_cast<int>(channels().size()); ++i)
+    if (owns(i)) applyChannelVolume(i);
 }
 
 bool SdlAudio::isEffectPlaying(EffectId id) const { return channelOf(id) >= 0; }

@@ -2,6 +2,11 @@
 // and kept), music as a music stream. The format of a file is told by its
 // bytes, never by its name, so a WAV file named ".mp3" plays as WAV.
 //
+// SDL2_mixer's device, channels and music stream are one per process. Any
+// number of players may be open at once (tests open several); each one
+// stops, sets the volume of, and frees only what it started itself, and the
+// device and the decoders close with the last player.
+//
 // SDL2_mixer has no playback-rate control: an effect's pitch is accepted
 // and traced, and the effect plays at its own rate (the game only ever asks
 // for 1.0).
@@ -47,11 +52,15 @@ class SdlAudio final : public Audio {
 
   Mix_Music* music_ = nullptr;
   std::map<std::string, Mix_Chunk*> chunks_;  // by resolved path
+  // The mixer's channels, shared by every player: who started what is
+  // playing on each (the entry of a finished channel is stale until reused).
   struct Channel {
+    const SdlAudio* owner = nullptr;
     EffectId id = 0;
     float gain = 1;
   };
-  std::vector<Channel> channels_;
+  static std::vector<Channel>& channels();
+  bool owns(int channel) const;
 };
 
 }  // namespace eng

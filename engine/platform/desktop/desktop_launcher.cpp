@@ -1,9 +1,13 @@
 #include "engine/platform/desktop/desktop_launcher.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace eng {
@@ -15,6 +19,14 @@ bool DesktopLauncher::launch(const std::string& address) {
   char* const argv[] = {program.data(), argument.data(), nullptr};
   int ready[2];
   if (pipe2(ready, O_CLOEXEC) != 0) return false;
+  // The opener must get nothing of the game's but the three standard
+  // streams: no sockets of transfers in flight, no store file, no log file.
+  // Most libraries do not open with close-on-exec, so the child marks every
+  // other descriptor itself; the fallback walks up to the limit read here.
+  rlimit limit{};
+  const int highest = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                          ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536))
+                          : 65536;
 
   // Fork twice so the opener is adopted by init and never left a zombie
   // of the game; the middle child exits at once and is reaped here.
@@ -34,6 +46,8 @@ bool DesktopLauncher::launch(const std::string& address) {
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
       }
+      if (syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = 3; fd < highest; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
       execvp(argv[0], argv);
       // Tell the game that exec failed (the pipe closes on a good exec).
       const char failed = 1;

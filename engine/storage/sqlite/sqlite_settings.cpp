@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -56,7 +57,7 @@ std::string asideName(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<SqliteSettings> SqliteSettings::open(const std::string& path) {
+std::unique_ptr<SqliteSettings> SqliteSettings::open(const std::string& path, std::string* whyNot) {
   std::unique_ptr<SqliteSettings> store(new SqliteSettings);
   std::string why;
   Outcome outcome = store->attach(path, why);
@@ -80,8 +81,112 @@ std::unique_ptr<SqliteSettings> SqliteSettings::open(const std::string& path) {
       outcome = Outcome::Unusable;
     }
   }
-  if (outcome != Outcome::Ok) return nullptr;
+  if (outcome != Outcome::Ok) {
+    if (whyNot) *whyNot = why;
+    return nullptr;
+  }
   return store;
+}
+
+namespace {
+
+// The path as an SQLite file URI, so that query parameters can be added.
+std::string fileUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+bool SqliteSettings::readValues(const std::string& path, StoredValues& out, std::string& why) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    why = "no store file";
+    return false;
+  }
+  // Without a write-ahead log the file is read as it lies: no locks, no log,
+  // no index. With one (the last launch was killed), its newest values are
+  // in the log; a connection in exclusive locking mode reads it with its
+  // index in the process's own memory instead of the "-shm" file, and is
+  // kept from writing (no checkpoint when it closes, queries only). That
+  // needs the file opened for writing; when it cannot be, the file alone is
+  // read.
+  const bool logged = std::filesystem::file_size(path + "-wal", ec) > 0 && !ec;
+  for (const bool exclusive : {true, false}) {
+    if (exclusive && !logged) continue;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    auto fail = [&](const std::string& reason) {
+      why = reason;
+      sqlite3_finalize(select);
+      sqlite3_close(db);
+      return false;
+    };
+    const std::string name = exclusive ? fileUri(path) : fileUri(path) + "?immutable=1";
+    const int flags = SQLITE_OPEN_URI | (exclusive ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK && exclusive) {
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      rc = runFixed(db, "PRAGMA locking_mode=EXCLUSIVE");
+      if (rc == SQLITE_OK) rc = runFixed(db, "PRAGMA query_only=1");
+    }
+    if (rc != SQLITE_OK) {
+      fail(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+      continue;
+    }
+    std::string check;
+    if (runFixed(db, "PRAGMA quick_check", &check) != SQLITE_OK) {
+      fail(sqlite3_errmsg(db));
+      continue;
+    }
+    if (check != "ok") return fail("quick check: " + check);
+    StoredValues values;
+    if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &select, nullptr) != SQLITE_OK ||
+        readRows(select, values) != SQLITE_DONE) {
+      fail(sqlite3_errmsg(db));
+      continue;
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    if (!exclusive && logged) log("settings: read %s without its write-ahead log; its newest values may be missing", path.c_str());
+    out = std::move(values);
+    return true;
+  }
+  return false;
+}
+
+int SqliteSettings::readRows(sqlite3_stmt* select, StoredValues& out) {
+  int rc;
+  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+    const char* k = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+    std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
+    const int type = sqlite3_column_int(select, 1);
+    const int valueType = sqlite3_column_type(select, 2);
+    if ((type == kBool || type == kInt) && valueType == SQLITE_INTEGER) {
+      const sqlite3_int64 n = sqlite3_column_int64(select, 2);
+      if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max() &&
+          (type == kInt || n == 0 || n == 1)) {
+        out[key] = type == kBool ? StoredValue::ofBool(n != 0) : StoredValue::ofInt(static_cast<std::int32_t>(n));
+        continue;
+      }
+    } else if (type == kText && valueType == SQLITE_TEXT) {
+      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
+      out[key] = StoredValue::ofText(std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(select, 2))));
+      continue;
+    }
+    log("settings: ignoring the stored value of \"%s\": not a value this store writes", key.c_str());
+  }
+  return rc;
 }
 
 SqliteSettings::~SqliteSettings() { detach(); }
@@ -149,26 +254,7 @@ SqliteSettings::Outcome SqliteSettings::attach(const std::string& path, std::str
     if ((rc = prepareStatements()) != SQLITE_OK) return fail(rc);
   }
 
-  sqlite3_stmt* select = select_;
-  while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-    const char* k = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
-    std::string key(k ? k : "", static_cast<size_t>(sqlite3_column_bytes(select, 0)));
-    const int type = sqlite3_column_int(select, 1);
-    const int valueType = sqlite3_column_type(select, 2);
-    if ((type == kBool || type == kInt) && valueType == SQLITE_INTEGER) {
-      const sqlite3_int64 n = sqlite3_column_int64(select, 2);
-      if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max() &&
-          (type == kInt || n == 0 || n == 1)) {
-        loaded_[key] = type == kBool ? StoredValue::ofBool(n != 0) : StoredValue::ofInt(static_cast<std::int32_t>(n));
-        continue;
-      }
-    } else if (type == kText && valueType == SQLITE_TEXT) {
-      const char* t = reinterpret_cast<const char*>(sqlite3_column_text(select, 2));
-      loaded_[key] = StoredValue::ofText(std::string(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(select, 2))));
-      continue;
-    }
-    log("settings: ignoring the stored value of \"%s\": not a value this store writes", key.c_str());
-  }
+  rc = readRows(select_, loaded_);
   sqlite3_finalize(select_);
   select_ = nullptr;
   if (rc != SQLITE_DONE) return fail(rc);
