@@ -48,6 +48,8 @@ const char* helpText() {
          "  --promotion-url URL     address of the promotion server\n"
          "  --privacy-url URL       address of the privacy-policy page\n"
          "  --demo                  run the engine's demo stage instead of the game\n"
+         "  --draw-all-frames       headless: draw every frame (by default only the first\n"
+         "                          and those a screenshot or capture needs)\n"
          "  --first-frame-clock     print \"first frame at N ns\" (the steady clock) once\n"
          "                          the first frame is drawn, for start-up timing\n"
          "  --help                  this text\n"
@@ -75,6 +77,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.headless = true;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--draw-all-frames") {
+      o.drawAllFrames = true;
     } else if (a == "--first-frame-clock") {
       o.firstFrameClock = true;
     } else if (a == "--seconds" || a == "--screenshot-every") {

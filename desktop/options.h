@@ -22,6 +22,8 @@ struct Options {
   long seed = 0;
   std::string promotionUrl;
   std::string privacyUrl;
+  // Headless: draw every frame, not only the first and those captured.
+  bool drawAllFrames = false;
   // Print the steady clock's reading when the first frame has been drawn
   // (start-up figures compare it with the clock before the process began).
   bool firstFrameClock = false;

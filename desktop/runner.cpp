@@ -190,7 +190,10 @@ bool Runner::openDevice() {
   // The runner's per-frame work wraps the renderer's frame.
   eng::Engine::instance().setDrawHook([this] {
     everyFrame();
-    renderer_->renderFrame();
+    // Headless, a frame that no capture or screenshot asks for is not drawn
+    // (nothing of the game depends on drawing), unless every frame is wanted.
+    if (!headless_ || o_.drawAllFrames || renderer_->framesDrawn() == 0 || renderer_->capturePending())
+      renderer_->renderFrame();
     afterFrame();
   });
   return true;

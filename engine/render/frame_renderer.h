@@ -55,6 +55,8 @@ class FrameRenderer {
   void setClearColor(Color4 c) { clear_ = c; }
   RenderDevice& device() { return device_; }
   std::uint64_t framesDrawn() const { return framesDrawn_; }
+  // A capture is waiting for the next drawn frame.
+  bool capturePending() const { return !captures_.empty(); }
   // Nodes drawn in the last frame.
   std::size_t lastNodeCount() const { return lastNodes_; }
 

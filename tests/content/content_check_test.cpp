@@ -1070,3 +1070,253 @@ INSTANTIATE_TEST_SUITE_P(Shared, LooseFileCheck, ::testing::ValuesIn(files()),
                          });
 
 }  // namespace
+
+// --- the frozen fish scene -----------------------------------------------------------
+
+#include "engine/scenefile/scene_text.h"
+
+namespace {
+
+// The (node path, property) pairs a file's timeline animates.
+std::vector<std::pair<std::string, std::string>> tracksOf(const std::string& file) {
+  std::string text, error;
+  EXPECT_TRUE(eng::ContentPaths::instance().readFile(file, text)) << file;
+  eng::scenetext::SceneDoc doc;
+  EXPECT_TRUE(eng::scenetext::parse(text, doc, error)) << file << ": " << error;
+  std::vector<std::pair<std::string, std::string>> tracks;
+  for (const auto& t : doc.timeline.tracks) tracks.emplace_back(t.path, eng::scenetext::propertyName(t.property));
+  return tracks;
+}
+
+// The scene sets these itself while the file's timeline plays; a track on
+// one of them would undo what the scene did ("*" is any property).
+void expectNoTrackOn(const std::string& file, const std::vector<std::pair<std::string, std::string>>& owned) {
+  for (const auto& [path, property] : tracksOf(file))
+    for (const auto& [p, prop] : owned)
+      EXPECT_FALSE(path == p && (prop == "*" || prop == property)) << file << ": track " << path << " " << property;
+}
+
+void expectPlace(Node* n, eng::Vec2 want, const std::string& what) {
+  EXPECT_NEAR(n->position().x, want.x, 0.01) << what;
+  EXPECT_NEAR(n->position().y, want.y, 0.01) << what;
+}
+
+// A container the scene tests in mixed spaces: screen-sized at the origin.
+void expectScreenContainer(Node* n, const std::string& what) {
+  EXPECT_EQ(n->position(), eng::Vec2(0, 0)) << what;
+  EXPECT_EQ(n->anchor(), eng::Vec2(0, 0)) << what;
+  EXPECT_EQ(n->scaleX(), 1) << what;
+  EXPECT_EQ(n->scaleY(), 1) << what;
+  EXPECT_EQ(n->contentSize(), eng::Size(960, 640)) << what;
+}
+
+std::vector<std::string> numberedNames(const std::string& prefix, int from, int to, const std::string& suffix = "") {
+  std::vector<std::string> names;
+  for (int i = from; i <= to; ++i) names.push_back(prefix + std::to_string(i) + suffix);
+  return names;
+}
+
+const std::vector<SceneRow>& freezeScenes() {
+  static const std::vector<SceneRow> rows = [] {
+    std::vector<SceneRow> r;
+    std::vector<std::string> nodes = {
+        "moreGame", "mainFish", "bar", "bar/inner", "grid", "tickBtn", "binBack", "brush", "dust", "dustPart",
+        "sringe", "bandage", "bandage/bandage1", "dummy", "brushGrid", "homeGrid", "itemDrop", "paintbrush",
+        "sweetHome", "backFishes", "warmWater", "warmWater/on", "warmWater/off", "warmWater/bowl", "warmWater/jug",
+        "warmWater/jugPart", "stuck5/house", "stuck5/house1", "stuck5/glue", "stuck5/paintPart",
+        "stuck5/houseWorking", "stuck5/houseWorking/part1", "stuck5/houseWorking/part2", "stuck5/dum1",
+        "stuck5/dum2"};
+    for (const auto& n : numberedNames("grid/btn", 1, 8)) nodes.insert(nodes.end(), {n, n + "/item"});
+    for (int i = 1; i <= 5; ++i) nodes.push_back("stuck" + std::to_string(i));
+    for (int i = 1; i <= 4; ++i) nodes.push_back("stuck" + std::to_string(i) + "/fish" + std::to_string(i));
+    for (const auto& n : numberedNames("b", 1, 6)) nodes.push_back(n);
+    for (const auto& n : numberedNames("brushGrid/br", 1, 6)) nodes.push_back(n);
+    for (const auto& n : numberedNames("brushGrid/gridBtn", 1, 2)) nodes.push_back(n);
+    for (const auto& n : numberedNames("homeGrid/home", 1, 6)) nodes.push_back(n);
+    for (const auto& n : numberedNames("homeGrid/homeBtn", 1, 2)) nodes.push_back(n);
+
+    r.push_back({"Level1.csb", "frozen fish scene", Placement::Origin, nodes,
+                 {"itemDrop", "paintbrush", "sweetHome", "stuck5/house1"},
+                 {"dustPart", "stuck5/paintPart"}, {},
+                 {"binIn", "itemDrop", "binOut", "fishesOut", "brushIn", "brushBlink", "gridOut", "fishIn",
+                  "sringeIn", "sringeBlink", "sringeApply", "fishout", "hand", "gridGo"},
+                 {415, 1165}, true,
+                 [](Loaded& s) {
+                   for (Node* n : {SceneFile::childAt(s.at("mainFish"), {"centerBone", "bodyBone"}),
+                                   SceneFile::childAt(s.at("mainFish"), {"centerBone", "faceBone", "lensBone"})})
+                     EXPECT_NE(dynamic_cast<eng::Bone*>(n), nullptr) << n->name() << " is not a bone";
+                   SceneFile::childAt(s.at("mainFish"), {"centerBone", "bodyBone", "rashes"});
+                   SceneFile::childAt(s.at("mainFish"), {"centerBone", "faceBone", "lensBone", "lens"});
+                   for (const char* c : {"warmWater", "stuck5", "stuck5/houseWorking", "grid"})
+                     expectScreenContainer(s.at(c), c);
+                   EXPECT_GE(s.at("dust")->opacity(), 250);
+                   EXPECT_EQ(s.at("bar/inner")->scaleX(), 0);
+                   expectPlace(s.at("warmWater/bowl"), {471.8f, 338.33f}, "bowl");
+                   expectPlace(s.at("paintbrush"), {404.48f, 248.27f}, "paintbrush");
+                   expectPlace(s.at("bandage"), {911.05f, 423.26f}, "bandage");
+                   expectPlace(s.at("stuck5/houseWorking/part1"), {454.32f, 128.58f}, "part1");
+                   expectPlace(s.at("stuck5/houseWorking/part2"), {528.06f, 129.58f}, "part2");
+                   // The timelines of the other files find their nodes here.
+                   const std::vector<std::pair<const char*, const char*>> runOn = {
+                       {"Level1_MainFish.csb", "mainFish"},   {"Level1_WarmWater.csb", "warmWater"},
+                       {"Level1_Stuck1.csb", "stuck1"},       {"Level1_Stuck2.csb", "stuck2"},
+                       {"Level1_Stuck3.csb", "stuck3"},       {"Level1_Stuck4.csb", "stuck4"},
+                       {"Level1_Stuck5.csb", "stuck5"},       {"Level1_Fish1.csb", "stuck1/fish1"},
+                       {"Level1_Fish2.csb", "stuck2/fish2"},  {"Level1_Fish3.csb", "stuck3/fish3"},
+                       {"Level1_Fish4.csb", "stuck4/fish4"},  {"backFishes.csb", "backFishes"}};
+                   for (const auto& [file, node] : runOn) s.at(node)->runAction(SceneFile::loadTimeline(file));
+
+                   s.timeline->gotoFrameAndPause(0);
+                   s.playToEnd("brushIn");
+                   expectPlace(s.at("brush"), {526.34f, 178.2f}, "brush after brushIn");
+                   s.timeline->gotoFrameAndPause(415);
+                   expectPlace(s.at("brush"), {526.34f, 178.2f}, "brush at frame 415");
+                   EXPECT_FALSE(s.at("tipHand")->visible()) << "pointing hand at frame 415";
+                   s.playToEnd("gridOut");
+                   expectPlace(s.at("grid/btn5"), {911.05f, 423.26f}, "fifth tray button under the bandage");
+                   for (const auto& b : numberedNames("grid/btn", 5, 8)) EXPECT_TRUE(onScreen(s.at(b))) << b;
+                   for (const auto& b : numberedNames("grid/btn", 1, 4)) EXPECT_TRUE(offScreen(s.at(b))) << b;
+                   // Come close, the rash lies on the bandage's target.
+                   s.playToEnd("fishIn");
+                   Node* rash = SceneFile::childAt(s.at("mainFish"), {"centerBone", "bodyBone", "rashes"});
+                   EXPECT_TRUE(rash->worldBoundingBox().intersects(s.at("dummy")->worldBoundingBox()));
+                   s.timeline->gotoFrameAndPause(1165);
+                   EXPECT_FALSE(s.at("tipHand")->visible()) << "pointing hand at frame 1165";
+
+                   expectNoTrackOn("Level1.csb",
+                                   {{"tickBtn", "*"}, {"dust", "*"}, {"bar", "*"}, {"bar/inner", "*"},
+                                    {"bandage", "*"}, {"bandage/bandage1", "*"}, {"paintbrush", "*"},
+                                    {"sweetHome", "*"}, {"warmWater", "visible"}, {"brushGrid", "*"},
+                                    {"homeGrid", "*"}, {"itemDrop", "picture"}, {"brush", "visible"},
+                                    {"moreGame", "*"}, {"b1", "*"}, {"b2", "*"}, {"b3", "*"}, {"b4", "*"},
+                                    {"b5", "*"}, {"b6", "*"}, {"grid/btn1", "scale"}, {"grid/btn2", "scale"},
+                                    {"grid/btn3", "scale"}, {"grid/btn4", "scale"}, {"grid/btn5", "scale"},
+                                    {"grid/btn6", "scale"}, {"grid/btn7", "scale"}, {"grid/btn8", "scale"}});
+                   for (const auto& [path, property] : tracksOf("Level1.csb"))
+                     EXPECT_NE(path.rfind("stuck5", 0), 0u) << "Level1.csb tracks " << path << ": ice block 5 has its own timeline";
+                 }});
+    r.push_back({"Level1_MainFish.csb", "frozen fish scene: the main fish", Placement::Origin,
+                 {}, {}, {},
+                 {{"centerBone", "bodyBone", "rashes"}, {"centerBone", "faceBone", "lensBone", "lens"}},
+                 {"Breathing"}, {}, false,
+                 [](Loaded&) {
+                   expectNoTrackOn("Level1_MainFish.csb",
+                                   {{"centerBone/faceBone/lensBone/lens", "*"}, {"centerBone/bodyBone/rashes", "*"}});
+                 }});
+    r.push_back({"Level1_WarmWater.csb", "frozen fish scene: the warm-water panel", Placement::Origin,
+                 {"on", "off", "bowl", "jug", "jugPart"}, {}, {}, {},
+                 {"bar", "hand1", "out", "bowlMove", "jug1", "jug2", "jug3", "jug4", "jug5"}, {340, 390}, true,
+                 [](Loaded& s) {
+                   s.timeline->gotoFrameAndPause(0);
+                   expectPlace(s.at("bowl"), {471.8f, 338.33f}, "bowl at frame 0");
+                   s.timeline->gotoFrameAndPause(390);
+                   expectPlace(s.at("bowl"), {471.8f, 338.33f}, "bowl at frame 390");
+                   EXPECT_FALSE(s.at("bowl")->boundingBox().intersects(s.at("jugPart")->boundingBox()));
+                   s.playToEnd("out");
+                   expectPlace(s.at("jug"), {679.49f, 307.9f}, "jug after out");
+                   for (int k = 1; k <= 3; ++k) {
+                     s.playToEnd("jug" + std::to_string(k));
+                     expectPlace(s.at("jug"), {679.49f, 307.9f}, "jug after jug" + std::to_string(k));
+                   }
+                   s.playToEnd("jug4");
+                   expectPlace(s.at("jug"), {852.8f, 173.39f}, "jug after jug4");
+                   expectNoTrackOn("Level1_WarmWater.csb",
+                                   {{".", "*"}, {"on", "*"}, {"off", "*"}, {"jug", "scale"}});
+                 }});
+    for (int n = 1; n <= 4; ++n) {
+      r.push_back({nullptr, "frozen fish scene: an ice block", Placement::Origin,
+                   {"fish" + std::to_string(n), "ice"}, {}, {}, {}, {"ice1"}, {0}, false,
+                   [](Loaded& s) {
+                     s.timeline->gotoFrameAndPause(0);
+                     EXPECT_GT(s.at("ice")->opacity(), 0);
+                     s.playToEnd("ice1");
+                     EXPECT_EQ(s.at("ice")->opacity(), 0) << "melted";
+                   }});
+    }
+    r.push_back({"Level1_Stuck5.csb", "frozen fish scene: the house", Placement::Origin,
+                 {"house", "house1", "glue", "paintPart", "houseWorking", "houseWorking/part1",
+                  "houseWorking/part2", "dum1", "dum2"},
+                 {"house1"}, {"paintPart"}, {},
+                 {"ice1", "houseIn", "glueIn", "glueHand", "glueMove", "hand1", "part1Move", "hand2",
+                  "part2Move", "houseOut"},
+                 {0, 375, 570, 700}, true,
+                 [](Loaded& s) {
+                   s.playToEnd("ice1");
+                   EXPECT_EQ(s.at("ice")->opacity(), 0);
+                   s.playToEnd("houseIn");
+                   s.playToEnd("glueIn");
+                   expectPlace(s.at("glue"), {567.38f, 194.95f}, "glue after glueIn");
+                   EXPECT_TRUE(s.at("glue")->visible());
+                   const std::vector<std::pair<int, const char*>> still = {
+                       {375, "glue"}, {570, "houseWorking/part1"}, {700, "houseWorking/part2"}};
+                   for (const auto& [frame, tool] : still) {
+                     s.timeline->gotoFrameAndPause(float(frame));
+                     EXPECT_FALSE(s.at("houseHand")->visible()) << "pointing hand at frame " << frame;
+                     EXPECT_TRUE(s.at(tool)->visibleInTree()) << tool << " at frame " << frame;
+                   }
+                   s.timeline->gotoFrameAndPause(570);
+                   expectPlace(s.at("houseWorking/part1"), {454.32f, 128.58f}, "part1 at frame 570");
+                   s.timeline->gotoFrameAndPause(700);
+                   expectPlace(s.at("houseWorking/part2"), {528.06f, 129.58f}, "part2 at frame 700");
+                   // Nothing lands on its nail spot by lying in its place.
+                   EXPECT_FALSE(s.at("houseWorking/part2")->boundingBox().intersects(s.at("dum2")->boundingBox()));
+                   s.timeline->gotoFrameAndPause(375);
+                   EXPECT_FALSE(s.at("glue")->boundingBox().intersects(s.at("dum1")->boundingBox()));
+                   s.timeline->gotoFrameAndPause(570);
+                   EXPECT_FALSE(s.at("houseWorking/part1")->boundingBox().intersects(s.at("dum1")->boundingBox()));
+                   expectNoTrackOn("Level1_Stuck5.csb", {{"house1", "*"}, {"paintPart", "*"}, {".", "*"}});
+                 }});
+    const char* fishAnimation[4] = {"Ani1", "Breathing", "Breathing", "ani1"};
+    for (int n = 1; n <= 4; ++n) {
+      r.push_back({nullptr, "frozen fish scene: a frozen fish", Placement::Origin, {}, {}, {}, {},
+                   {fishAnimation[n - 1]}, {0}, false, nullptr});
+    }
+    r.push_back({"backFishes.csb", "frozen fish scene: the fish at the back", Placement::Origin, {}, {}, {}, {},
+                 {"move"}, {}, false, nullptr});
+    // File names of the numbered rows, kept alive with the table.
+    static std::vector<std::string> names;
+    for (int n = 1; n <= 4; ++n) names.push_back("Level1_Stuck" + std::to_string(n) + ".csb");
+    for (int n = 1; n <= 4; ++n) names.push_back("Level1_Fish" + std::to_string(n) + ".csb");
+    int next = 0;
+    for (SceneRow& row : r)
+      if (!row.file) row.file = names[std::size_t(next++)].c_str();
+    return r;
+  }();
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(FrozenFish, SceneFileCheck, ::testing::ValuesIn(freezeScenes()),
+                         [](const ::testing::TestParamInfo<SceneRow>& info) {
+                           std::string name;
+                           for (const char* c = info.param.file; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+std::vector<FileRow> freezeFiles() {
+  static std::vector<std::string> names;
+  if (names.empty()) {
+    for (int i = 1; i <= 6; ++i) {
+      const std::string n = std::to_string(i) + ".png";
+      names.insert(names.end(), {"Level1/" + n, "Brushes/" + n, "Brushes/house/" + n, "Brushes/home/" + n});
+    }
+    for (const char* s : {"rescueFish", "fire", "heat-liquid", "bin", "item-put-in-bin", "brush-rub-on-floor",
+                          "brush_hair", "cotton", "paint-brush", "level1/dirtdone", "colorPaint", "star-particles-2"})
+      names.push_back(std::string("sounds/") + s + ".mp3");
+  }
+  std::vector<FileRow> rows;
+  for (const std::string& n : names)
+    rows.push_back({n.c_str(), n.rfind("sounds/", 0) == 0 ? Kind::Sound : Kind::Picture, {}});
+  for (const char* p : {"particles/dust.plist", "particles/paint.plist"}) rows.push_back({p, Kind::Particles, {}});
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(FrozenFish, LooseFileCheck, ::testing::ValuesIn(freezeFiles()),
+                         [](const ::testing::TestParamInfo<FileRow>& info) {
+                           std::string name;
+                           for (const char* c = info.param.name; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+}  // namespace
