@@ -260,6 +260,11 @@ const std::vector<SceneRow>& scenes() {
          const eng::Vec2 middle = cross->worldBoundingBox().center();
          EXPECT_FALSE(s.at("white")->worldBoundingBox().contains(middle));
          EXPECT_FALSE((Rect{80, 80, 800, 480}).contains(middle));
+         // Closing hides the button at once (a double tap closes once); the
+         // picture is still there for the rest of the same touch.
+         s.timeline->play("Empty", false);
+         expectVisible(s, {"cross"}, false, "at the start of Empty");
+         expectVisible(s, {"white"}, true, "at the start of Empty");
          s.playToEnd("Empty");
          expectVisible(s, {"cross", "white"}, false, "after Empty");
        }},
