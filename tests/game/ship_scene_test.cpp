@@ -425,6 +425,41 @@ TEST_F(ShipTest, HomeAndNextLeaveAtAnyStepWithoutClaimingTheTouch) {
   }
 }
 
+// Home tapped right after the stethoscope is placed, before its listen has
+// started: the listen's looping sound must not start during the fade and
+// go on playing over the main menu.
+TEST_F(ShipTest, LeavingJustAfterAToolIsPlacedLeavesNoSoundLoopingInTheNextScreen) {
+  start();
+  openUp();
+  tapNode("btn1");
+  ASSERT_TRUE(waitFor([&] { return scene->ready(1); }, 8));
+  dragNode("key", "lock");
+  ASSERT_TRUE(waitFor([&] { return scene->ready(2); }, 6));
+  tapNode("fishDummy");
+  ASSERT_TRUE(waitFor([&] { return scene->ready(3); }, 4));
+  rubNode("btn2", "bpDummy", 251);
+  ASSERT_TRUE(waitFor([&] { return scene->ready(4); }, 3));
+  tapNode("btn3");
+  ASSERT_TRUE(waitFor([&] { return scene->ready(5); }, 4));
+
+  eng::InputRouter& input = eng::InputRouter::instance();
+  const eng::Vec2 body = eng::touchPointOf(*node("bpDummy"));
+  input.injectTouchDown(0, eng::touchPointOf(*node("bp")));
+  frames(1);
+  input.injectTouchMove(0, body);
+  frames(1);
+  input.injectTouchUp(0, body);
+  frames(1);
+  ASSERT_FALSE(scene->ready(5));  // placed: the listen is under way
+  const size_t before = audio().calls().size();
+  tapNode("homeButton");
+  advance(1.5);
+  ASSERT_EQ(screenClass(), "MainMenu");
+  const auto& calls = audio().calls();
+  for (size_t i = before; i < calls.size(); ++i)
+    EXPECT_FALSE(calls[i].kind == eng::AudioCall::Kind::PlayEffect && calls[i].loop) << calls[i].text();
+}
+
 TEST_F(ShipTest, TheMoreGamesButtonKeepsTheSceneInertUntilTheMoreAppsScreenCloses) {
   start();
   openUp();

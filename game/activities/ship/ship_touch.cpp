@@ -52,6 +52,12 @@ std::string n(int i) { return std::to_string(i); }
 void GamePlaySceneLevel3::leaveTo(eng::Stage* scene) {
   eng::InputRouter::instance().removeAll();
   stopAllActions();
+  // The script's sequences that run on tools end too: the old scene goes on
+  // for the fade, and one of them would start the stethoscope's looping
+  // sound after the stop below, to play on over the next screen.
+  for (eng::Node* tool : {key_, bandage_, bandageOverlay_, stethoscope_, syringe_, paintbrush_,
+                          static_cast<eng::Node*>(pickedPicture_)})
+    tool->stopAllActions();
   stopAllEffect();
   playEffect("sounds/selection.mp3");
   runScene(scene);
