@@ -1026,7 +1026,7 @@ void PrintTo(const FileRow& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<FileRow>& files() {
   static const std::vector<FileRow> rows = {
-      {"black.png", Kind::Picture, {960, 640}},
+      {"black.png", Kind::Picture, {16, 16}},
       {"home.png", Kind::Picture, {}},
       {"next.png", Kind::Picture, {}},
       {"camera.png", Kind::Picture, {}},
