@@ -76,7 +76,11 @@ class StageWatcher {
       stage_ = stage;
       eng::trace("stage %s", screen ? screen->className().c_str() : stage->className().c_str());
       seen_ = {screen};
+      revision_ = ~std::uint64_t{0};  // a new stage is looked at in full
     }
+    // Layers come and go only with children added or removed.
+    if (eng::Node::treeRevision() == revision_) return;
+    revision_ = eng::Node::treeRevision();
     std::unordered_set<const eng::Node*> now;
     collectScreens(stage, now);
     for (const eng::Node* s : now)
@@ -88,6 +92,7 @@ class StageWatcher {
  private:
   const eng::Stage* stage_ = nullptr;
   std::unordered_set<const eng::Node*> seen_;
+  std::uint64_t revision_ = ~std::uint64_t{0};
 };
 
 class Runner {

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <map>
 #include <numbers>
 #include <set>
@@ -84,11 +85,13 @@ bool writeAll(const fs::path& p, const std::string& data) {
   return true;
 }
 
+// The words of a table line, up to a "#". A name in double quotes may hold
+// spaces ("sounds/a tune.mp3").
 std::vector<std::string> words(const std::string& line) {
   std::vector<std::string> w;
   std::istringstream in(line.substr(0, line.find('#')));
   std::string s;
-  while (in >> s) w.push_back(s);
+  while (in >> std::quoted(s)) w.push_back(s);
   return w;
 }
 
@@ -97,9 +100,13 @@ std::vector<std::string> words(const std::string& line) {
 class Manifest {
  public:
   explicit Manifest(fs::path file) : file_(std::move(file)) {
+    // One "name sig" a line; the signature is the last word, so a name may
+    // hold spaces.
     std::ifstream in(file_);
-    std::string name, sig;
-    while (in >> name >> sig) entries_[name] = sig;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t cut = line.rfind(' ');
+      if (cut != std::string::npos && cut > 0) entries_[line.substr(0, cut)] = line.substr(cut + 1);
+    }
   }
   // Also counts the output as still wanted.
   bool upToDate(const std::string& name, const std::string& sig, const fs::path& out) {

@@ -83,7 +83,14 @@ void Node::addChild(Node* child, int localZ) {
   }
 }
 
+namespace {
+std::uint64_t gTreeRevision = 0;
+}  // namespace
+
+std::uint64_t Node::treeRevision() { return gTreeRevision; }
+
 void Node::insertChild(Node* child, int /*localZ*/) {
+  ++gTreeRevision;
   auto it = std::upper_bound(children_.begin(), children_.end(), child,
                              [](const Node* a, const Node* b) {
                                if (a->localZ_ != b->localZ_) return a->localZ_ < b->localZ_;
@@ -112,6 +119,7 @@ void Node::removeChild(Node* child, bool doCleanup) {
   // last other reference.
   Retained<Node> keep(child);
   children_.erase(it);
+  ++gTreeRevision;
   if (child->running_) {
     child->onExitTransitionStart();
     child->onExit();

@@ -55,6 +55,9 @@ class Node : public Object {
   Node* childAt(const std::vector<std::string>& chain) const;
   // The stage this node is in, or null.
   Node* root();
+  // Counts every child added to or removed from any node (main thread), so
+  // a watcher of the tree can tell that nothing moved since it last looked.
+  static std::uint64_t treeRevision();
 
   // --- identity -----------------------------------------------------------
   const std::string& name() const { return name_; }

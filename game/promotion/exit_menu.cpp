@@ -19,6 +19,8 @@ constexpr const char* kDimmerFile = "Armatures/black.csb";
 constexpr int kKeyPriority = 3;
 constexpr float kGateDelay = 1.5f;      // the touch gate opens this long after closing
 constexpr float kVisibleDelay = 0.1f;   // "exitVisible" is written false again this late
+// The delayed writes of a close; opening the popup again cancels them.
+constexpr int kCloseWritesTag = 0x5e17;
 
 eng::Settings& store() { return eng::Settings::instance(); }
 
@@ -93,6 +95,9 @@ void exitMenu::keyReleased(eng::KeyCode code) {
 }
 
 void exitMenu::openPopup() {
+  // A close just before must not open the gate or clear "exitVisible"
+  // under the popup that shows now.
+  stopActionsByTag(kCloseWritesTag);
   showing_ = true;
   store().setBool(keys::touchState, false);
   timeline_->play("exitIn", false);
@@ -107,13 +112,18 @@ void exitMenu::closePopup() {
   timeline_->play("exitOut", false);
   dimmer_->setVisible(false);
   store().setBool(keys::exitVisible, false);
-  runAction(act::sequence({act::delay(kVisibleDelay), act::call([] { store().setBool(keys::exitVisible, false); })}));
+  clearVisibleLater();
   if (menu_) menu_->setEnabled(true);
 }
 
-void exitMenu::openGateLater() {
-  runAction(act::sequence({act::delay(kGateDelay), act::call([] { store().setBool(keys::touchState, true); })}));
+void exitMenu::runCloseWrite(float delay, const char* key, bool value) {
+  eng::Action* write = act::sequence({act::delay(delay), act::call([key, value] { store().setBool(key, value); })});
+  write->setTag(kCloseWritesTag);
+  runAction(write);
 }
+
+void exitMenu::openGateLater() { runCloseWrite(kGateDelay, keys::touchState, true); }
+void exitMenu::clearVisibleLater() { runCloseWrite(kVisibleDelay, keys::exitVisible, false); }
 
 bool exitMenu::touchBegan(const eng::Touch& touch) {
   const eng::Vec2 p = touch.locationIn(*panel_);
@@ -123,7 +133,7 @@ bool exitMenu::touchBegan(const eng::Touch& touch) {
     openGateLater();
     timeline_->play("exitOut", false);
     dimmer_->setVisible(false);
-    runAction(act::sequence({act::delay(kVisibleDelay), act::call([] { store().setBool(keys::exitVisible, false); })}));
+    clearVisibleLater();
     if (menu_) menu_->setEnabled(true);
   }
   if (yesButton_->boundingBox().contains(p)) quit();

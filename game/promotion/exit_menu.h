@@ -50,7 +50,10 @@ class exitMenu : public eng::Screen {
   void openPopup();
   void closePopup();
   void quit();
+  // The delayed writes of a close, tagged so that opening cancels them.
+  void runCloseWrite(float delay, const char* key, bool value);
   void openGateLater();
+  void clearVisibleLater();
 
   eng::ListenerId touchListenerId_ = 0;  // owned by the input router
   eng::Node* owner_ = nullptr;           // not owned

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iomanip>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -157,6 +158,67 @@ constexpr Rect kMenuSoundButton{432, 2, 96, 96};     // at (480, 50)
 constexpr Rect kSelectionSoundButton{752, 2, 96, 96};  // at (800, 50)
 constexpr Rect kSelectionHome{845, -5, 110, 110};      // "home.png" at (900, 50)
 
+// --- activity 2, the octopus rescue: helpers ------------------------------------
+
+// "Level2_other1.csb" and "Level2_Octupus.csb" hold the same trees as the
+// "Level2" panel and the "octupus" node of "Level2.csb", on which the scene
+// runs their timelines: the copies must not drift apart.
+void expectSameTree(Node* a, Node* b, const std::string& path) {
+  ASSERT_EQ(a->children().size(), b->children().size()) << path;
+  for (std::size_t i = 0; i < a->children().size(); ++i) {
+    Node* x = a->children()[i];
+    Node* y = b->children()[i];
+    const std::string p = path + "/" + x->name();
+    EXPECT_EQ(x->name(), y->name()) << p;
+    EXPECT_EQ(x->className(), y->className()) << p;
+    EXPECT_EQ(x->position(), y->position()) << p;
+    EXPECT_EQ(x->contentSize(), y->contentSize()) << p;
+    EXPECT_EQ(x->scaleX(), y->scaleX()) << p;
+    EXPECT_EQ(x->visible(), y->visible()) << p;
+    EXPECT_EQ(x->opacity(), y->opacity()) << p;
+    expectSameTree(x, y, p);
+  }
+}
+
+eng::Vec2 centreOf(Node* n) {
+  const Rect r = n->worldBoundingBox();
+  return {r.minX() + r.size.width / 2, r.minY() + r.size.height / 2};
+}
+
+void expectNear(eng::Vec2 a, eng::Vec2 b, const std::string& what) {
+  EXPECT_NEAR(a.x, b.x, 0.5) << what;
+  EXPECT_NEAR(a.y, b.y, 0.5) << what;
+}
+
+// A drop as the scene tests it: each box in its own parent's space.
+bool meets(Node* tool, Node* target) { return tool->boundingBox().intersects(target->boundingBox()); }
+
+std::vector<std::string> octopusTrayPaths(const std::string& tray) {
+  std::vector<std::string> paths = {tray};
+  for (int n = 1; n <= 4; ++n) {
+    paths.push_back(tray + "/btn" + std::to_string(n));
+    paths.push_back(tray + "/btn" + std::to_string(n) + "/item");
+  }
+  return paths;
+}
+
+// The nodes of the second panel, below the panel.
+std::vector<std::string> octopusPanelPaths() {
+  std::vector<std::string> paths = join(octopusTrayPaths("grid"),
+                                        {"bandageAply", "plantWork", "plantWork/shadow1", "plantWork/shadow2",
+                                         "plantWork/plant1", "plantWork/plant2", "tickBtn", "dum1", "dum2",
+                                         "itemDrop", "binBack", "doorWorking", "doorWorking/tool1",
+                                         "doorWorking/tool2", "doorWorking/tool3", "toolDummy", "rench"});
+  for (int i = 1; i <= 5; ++i) paths.push_back("b" + std::to_string(i));
+  return paths;
+}
+
+std::vector<std::string> prefixed(const std::string& prefix, const std::vector<std::string>& paths) {
+  std::vector<std::string> out;
+  for (const std::string& p : paths) out.push_back(prefix + p);
+  return out;
+}
+
 // --- the scene files ---------------------------------------------------------------
 
 const std::vector<SceneRow>& scenes() {
@@ -198,6 +260,11 @@ const std::vector<SceneRow>& scenes() {
          const eng::Vec2 middle = cross->worldBoundingBox().center();
          EXPECT_FALSE(s.at("white")->worldBoundingBox().contains(middle));
          EXPECT_FALSE((Rect{80, 80, 800, 480}).contains(middle));
+         // Closing hides the button at once (a double tap closes once); the
+         // picture is still there for the rest of the same touch.
+         s.timeline->play("Empty", false);
+         expectVisible(s, {"cross"}, false, "at the start of Empty");
+         expectVisible(s, {"white"}, true, "at the start of Empty");
          s.playToEnd("Empty");
          expectVisible(s, {"cross", "white"}, false, "after Empty");
        }},
@@ -793,6 +860,154 @@ const std::vector<SceneRow>& scenes() {
        }},
       {"Level3_Shark.csb", "ship-repair scene, the shark", Placement::Origin,
        {"tail", "fin"}, {}, {}, {}, {"ani1"}, {0}, false, nullptr},
+      // --- activity 2, the octopus rescue
+      {"Level2.csb", "octopus scene", Placement::Origin,
+       join(join(octopusTrayPaths("grid"), {"moreGame", "octupus", "door", "door1", "sringe", "spoon", "syrup",
+                                            "bandage", "scessor", "one", "sponLiq1", "dummyBandage", "spoonDummy",
+                                            "bar", "bar/inner", "backFishes", "Level2"}),
+            prefixed("Level2/", octopusPanelPaths())),
+       {"Level2/itemDrop"}, {}, {},
+       {"gridIn", "btn1", "btn3", "btn4", "scessorMove", "sringeIn", "sringeBlink", "sringeMove", "syrupIn",
+        "syrupBlink", "syrup", "spoonBlink", "spoonMove", "syrupOut", "gridOut"},
+       {165, 480, 720, 835, 1020, 1320}, true,
+       [](Loaded& s) {
+         // The scene tests its layer's point against boxes in the spaces of
+         // the root and of the second panel: both sit at the origin as they
+         // are. The second panel's name is its own.
+         EXPECT_NE(s.root->name(), "Level2");
+         for (Node* n : {s.root, s.at("Level2")}) {
+           EXPECT_EQ(n->position(), eng::Vec2(0, 0)) << n->name();
+           EXPECT_EQ(n->anchor(), eng::Vec2(0, 0)) << n->name();
+           EXPECT_EQ(n->scaleX(), 1) << n->name();
+           EXPECT_EQ(n->scaleY(), 1) << n->name();
+           EXPECT_EQ(n->rotation(), 0) << n->name();
+         }
+         EXPECT_EQ(s.at("Level2")->contentSize(), eng::Size(960, 640));
+         EXPECT_NE(dynamic_cast<eng::Bone*>(s.at("octupus/centerBone")), nullptr);
+         EXPECT_NE(dynamic_cast<eng::Bone*>(s.at("octupus/centerBone/eyeBroBone")), nullptr);
+         s.at("octupus/centerBone/eyeBroBone/lens");
+         EXPECT_GE(s.at("octupus/centerBone/rashes")->opacity(), 250) << "the bandage fades it by one per move";
+         EXPECT_EQ(s.at("bar/inner")->scaleX(), 0);
+         // The fish in the back swim with the timeline of "backFishes.csb".
+         eng::Timeline* fishes = SceneFile::loadTimeline("backFishes.csb");
+         s.at("backFishes")->runAction(fishes);
+         fishes->play("move", true);
+
+         s.timeline->gotoFrameAndPause(0);
+         for (int n = 1; n <= 4; ++n) EXPECT_TRUE(offScreen(s.at("grid/btn" + std::to_string(n)))) << "at frame 0";
+         s.playToEnd("gridIn");
+         for (int n = 1; n <= 4; ++n) EXPECT_TRUE(onScreen(s.at("grid/btn" + std::to_string(n)))) << "after gridIn";
+         // A released tool goes back to its authored place, which is where
+         // the scene's frame for its pick-up shows it (the tray's tools under
+         // their buttons), clear of its target.
+         struct Rest {
+           float frame;
+           const char* tool;
+           eng::Vec2 home;
+           const char* target;
+         };
+         for (const Rest& r : {Rest{165, "scessor", {922.93f, 443.84f}, "one"},
+                               Rest{835, "syrup", {588.12f, 168.21f}, "sponLiq1"},
+                               Rest{1020, "spoon", {743.33f, 150.86f}, "spoonDummy"},
+                               Rest{1320, "bandage", {912.49f, 164.36f}, "dummyBandage"}}) {
+           s.timeline->gotoFrameAndPause(r.frame);
+           expectNear(s.at(r.tool)->position(), r.home, r.tool);
+           EXPECT_TRUE(onScreen(s.at(r.tool))) << r.tool;
+           EXPECT_FALSE(meets(s.at(r.tool), s.at(r.target))) << r.tool;
+         }
+         s.timeline->gotoFrameAndPause(165);
+         expectNear(centreOf(s.at("grid/btn1")), {922.93f, 443.84f}, "the scissors' button");
+         expectNear(centreOf(s.at("grid/btn4")), {912.49f, 164.36f}, "the bandage's button");
+         s.timeline->gotoFrameAndPause(480);
+         EXPECT_TRUE(onScreen(s.at("sringe"))) << "the syringe to tap";
+         // The animations do what they are named for.
+         s.timeline->gotoFrameAndPause(165);
+         s.playToEnd("scessorMove");
+         EXPECT_EQ(s.at("one")->opacity(), 0) << "the net is cut away";
+         EXPECT_FALSE(s.at("scessor")->visible());
+         s.playToEnd("syrup");
+         EXPECT_EQ(s.at("sponLiq1")->opacity(), 255) << "the spoon holds the syrup";
+         s.timeline->gotoFrameAndPause(1021);
+         EXPECT_TRUE(meets(s.at("spoon"), s.at("spoonDummy"))) << "the spoon at the mouth";
+         s.playToEnd("syrupOut");
+         EXPECT_TRUE(offScreen(s.at("syrup")));
+         EXPECT_TRUE(offScreen(s.at("spoon")));
+         s.playToEnd("gridOut");
+         for (int n = 1; n <= 4; ++n) EXPECT_TRUE(offScreen(s.at("grid/btn" + std::to_string(n)))) << "after gridOut";
+       }},
+      {"Level2_other1.csb", "octopus scene, second panel", Placement::Origin,
+       octopusPanelPaths(), {"itemDrop"}, {}, {},
+       {"gridIn", "bandageApply", "binIn", "itemDrop", "binOut", "plantIn", "plant1Move", "plant2Move", "plantOut",
+        "doorIn", "hand1", "hand2", "hand3", "tool1", "tool2", "tool3", "toolIn", "toolBlink", "toolMove",
+        "doorOut"},
+       {730, 840, 945, 1095}, true,
+       [](Loaded& s) {
+         expectSameTree(SceneFile::child(SceneFile::loadNode("Level2.csb"), "Level2"), s.root, "Level2");
+         s.timeline->gotoFrameAndPause(0);
+         for (int n = 1; n <= 4; ++n) EXPECT_TRUE(offScreen(s.at("grid/btn" + std::to_string(n)))) << "at frame 0";
+         for (const char* n : {"binBack", "plantWork/plant1", "doorWorking/tool1", "rench"})
+           EXPECT_TRUE(offScreen(s.at(n))) << n << " at frame 0";
+         s.playToEnd("gridIn");
+         for (int n = 1; n <= 4; ++n) EXPECT_TRUE(onScreen(s.at("grid/btn" + std::to_string(n)))) << "after gridIn";
+         expectNear(centreOf(s.at("grid/btn1")), {908.32f, 449.01f}, "the dressing's button");
+         expectNear(s.at("bandageAply")->position(), {908.32f, 449.01f}, "the dressing");
+         s.playToEnd("binIn");
+         EXPECT_TRUE(onScreen(s.at("binBack")));
+         for (int i = 1; i <= 5; ++i) {
+           Node* b = s.at("b" + std::to_string(i));
+           EXPECT_TRUE(onScreen(b)) << b->name();
+           EXPECT_FALSE(meets(b, s.at("binBack"))) << b->name();
+         }
+         s.playToEnd("binOut");
+         EXPECT_TRUE(offScreen(s.at("binBack")));
+         s.playToEnd("plantIn");
+         EXPECT_EQ(s.at("plantWork")->position(), eng::Vec2(0, 0)) << "dragged plants are placed in the layer's space";
+         expectNear(s.at("plantWork/plant1")->position(), {317.54f, 214.68f}, "plant 1");
+         expectNear(s.at("plantWork/plant2")->position(), {638.65f, 197.29f}, "plant 2");
+         EXPECT_FALSE(meets(s.at("plantWork/plant1"), s.at("dum1")));
+         EXPECT_FALSE(meets(s.at("plantWork/plant2"), s.at("dum2")));
+         s.playToEnd("plant1Move");
+         EXPECT_TRUE(meets(s.at("plantWork/plant1"), s.at("dum1"))) << "plant 1 grows in its spot";
+         s.playToEnd("plant2Move");
+         EXPECT_TRUE(meets(s.at("plantWork/plant2"), s.at("dum2"))) << "plant 2 grows in its spot";
+         s.playToEnd("doorIn");
+         EXPECT_EQ(s.at("doorWorking")->position(), eng::Vec2(0, 0)) << "dragged tools are placed in the layer's space";
+         const eng::Vec2 homes[3] = {{442.89f, 132.69f}, {495.87f, 130.15f}, {522.25f, 130.15f}};
+         const float frames[3] = {730, 840, 945};
+         for (int k = 0; k < 3; ++k) {
+           Node* tool = s.at("doorWorking/tool" + std::to_string(k + 1));
+           s.timeline->gotoFrameAndPause(frames[k]);
+           expectNear(tool->position(), homes[k], tool->name());
+           EXPECT_TRUE(tool->visible()) << tool->name();
+           EXPECT_FALSE(meets(tool, s.at("toolDummy"))) << tool->name();
+           s.timeline->gotoFrameAndPause(frames[k] + 1);
+           EXPECT_TRUE(meets(tool, s.at("toolDummy"))) << tool->name() << " works at the door";
+         }
+         s.timeline->gotoFrameAndPause(1095);
+         expectNear(s.at("rench")->position(), {556.82f, 227.85f}, "the wrench");
+         EXPECT_TRUE(onScreen(s.at("rench")));
+         EXPECT_FALSE(meets(s.at("rench"), s.at("toolDummy")));
+         s.playToEnd("toolMove");
+         s.playToEnd("doorOut");
+         EXPECT_TRUE(offScreen(s.at("doorWorking/toolTray")));
+       }},
+      {"Level2_Octupus.csb", "octopus scene, the octopus", Placement::Origin,
+       {"centerBone", "centerBone/body", "centerBone/eyeBroBone", "centerBone/eyeBroBone/lens", "centerBone/rashes"},
+       {}, {}, {{"centerBone", "eyeBroBone", "lens"}, {"centerBone", "rashes"}},
+       {"Breathing", "happy"}, {}, false,
+       [](Loaded& s) {
+         expectSameTree(SceneFile::child(SceneFile::loadNode("Level2.csb"), "octupus"), s.root, "octupus");
+         EXPECT_GE(s.at("centerBone/rashes")->opacity(), 250);
+         // Both are loops: each ends in the pose it begins with.
+         for (const char* a : {"Breathing", "happy"}) {
+           const auto& anim = s.timeline->animation(a);
+           s.timeline->gotoFrameAndPause(float(anim.first));
+           const float scale = s.at("centerBone")->scaleY(), turn = s.at("centerBone")->rotation();
+           s.timeline->gotoFrameAndPause(float(anim.last));
+           EXPECT_FLOAT_EQ(s.at("centerBone")->scaleY(), scale) << a;
+           EXPECT_FLOAT_EQ(s.at("centerBone")->rotation(), turn) << a;
+         }
+       }},
   };
   return rows;
 }
@@ -811,7 +1026,7 @@ void PrintTo(const FileRow& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<FileRow>& files() {
   static const std::vector<FileRow> rows = {
-      {"black.png", Kind::Picture, {960, 640}},
+      {"black.png", Kind::Picture, {16, 16}},
       {"home.png", Kind::Picture, {}},
       {"next.png", Kind::Picture, {}},
       {"camera.png", Kind::Picture, {}},
@@ -905,6 +1120,16 @@ const std::vector<FileRow>& files() {
       {"sounds/nails.mp3", Kind::Sound, {}},
       {"sounds/hammer.mp3", Kind::Sound, {}},
       {"sounds/star-particles-2.mp3", Kind::Sound, {}},
+      // --- activity 2, the octopus rescue
+      {"Level2/1.png", Kind::Picture, {}},
+      {"Level2/2.png", Kind::Picture, {}},
+      {"Level2/3.png", Kind::Picture, {}},
+      {"Level2/4.png", Kind::Picture, {}},
+      {"Level2/5.png", Kind::Picture, {}},
+      // (the sounds it shares with the first activity are that one's rows)
+      {"sounds/scissor.mp3", Kind::Sound, {}},
+      {"sounds/drop.mp3", Kind::Sound, {}},
+      {"sounds/syrup sound.mp3", Kind::Sound, {}},
   };
   return rows;
 }
@@ -1011,7 +1236,7 @@ std::vector<std::vector<std::string>> tableLines(const std::string& file) {
   while (std::getline(in, line)) {
     std::istringstream words(line.substr(0, line.find('#')));
     std::vector<std::string> w;
-    for (std::string s; words >> s;) w.push_back(s);
+    for (std::string s; words >> std::quoted(s);) w.push_back(s);  // a quoted name may hold spaces
     if (!w.empty()) lines.push_back(w);
   }
   return lines;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/platform/url_opener.h"
+#include "engine/script/node_path.h"
 #include "engine/scene/picture.h"
 #include "engine/scenefile/timeline.h"
 #include "game/app/stored_keys.h"
@@ -62,6 +63,20 @@ TEST_F(BigBanner, OfflineItShowsItsOwnPictureOpensNothingAndClosesAsUsual) {
   tap({10, 10});
   EXPECT_EQ(selectionSounds(), before + 2);
   EXPECT_EQ(bannerCalls().size(), 3u);  // the hidden button does nothing
+}
+
+TEST_F(BigBanner, AChildsDoubleTapOnTheCloseButtonClosesItOnce) {
+  enterScene();
+  advance(0.6);
+  const eng::Vec2 cross = eng::touchPointOf(*node("BigBannerPromotion/cross"));
+  tap(cross);
+  ASSERT_EQ(bannerCalls(), (std::vector<std::string>{"hideAd", "loadAd", "showAd"}));
+  const float hideStarted = banner()->timeline()->currentFrame();
+  // The second tap of a double tap, a fifteenth of a second later: the
+  // closed banner neither asks the host again nor starts hiding afresh.
+  tap(cross);
+  EXPECT_EQ(bannerCalls(), (std::vector<std::string>{"hideAd", "loadAd", "showAd"}));
+  EXPECT_GT(banner()->timeline()->currentFrame(), hideStarted);
 }
 
 TEST_F(BigBanner, WithPicturesDownloadedTheLinkOpensUnlessTheExitPopupShowsOrItIsEmpty) {

@@ -66,6 +66,44 @@ TEST_F(ExitMenu, BackTwiceOpensAndClosesThePopupWithTheGateClosedUntilLater) {
   EXPECT_FALSE(exitVisible());
 }
 
+TEST_F(ExitMenu, APopupOpenedAgainSoonAfterClosingKeepsTheGateClosedAndStaysVisible) {
+  // A child pressing back over and over: the delayed writes of the last
+  // close must not open the gate or clear "exitVisible" under the new popup.
+  struct Case {
+    const char* how;
+    bool byNo;
+    double reopenAfter;
+  };
+  const Case cases[] = {{"back key, within 0.1 s", false, 0.0}, {"back key, within 1.5 s", false, 0.5},
+                        {"no, within 0.1 s", true, 0.0}, {"no, within 1.5 s", true, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    enterScene();
+    closeBigBanner();
+    exitMenu* m = menu();
+    key(KeyCode::Back);
+    advance(0.5);
+    if (c.byNo) tapNode("exitMenu/text/no");
+    else key(KeyCode::Back);
+    ASSERT_FALSE(m->showing());
+    advance(c.reopenAfter);
+    key(KeyCode::Back);
+    ASSERT_TRUE(m->showing());
+    for (int i = 0; i < 10; ++i) {
+      advance(0.2);
+      EXPECT_FALSE(gateOpen()) << "after " << (i + 1) * 200 << " ms";
+      EXPECT_TRUE(exitVisible()) << "after " << (i + 1) * 200 << " ms";
+    }
+    // Closed again, it keeps its own timing.
+    key(KeyCode::Back);
+    advance(1.4);
+    EXPECT_FALSE(gateOpen());
+    advance(0.1);
+    EXPECT_TRUE(gateOpen());
+    EXPECT_FALSE(exitVisible());
+  }
+}
+
 TEST_F(ExitMenu, NoClosesThePopupAndExitVisibleTurnsFalseOnlyLater) {
   enterScene();
   closeBigBanner();

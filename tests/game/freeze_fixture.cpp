@@ -133,11 +133,13 @@ const std::vector<Freeze::Step>& Freeze::steps() {
       {"25 paintbrush over the house", nullptr, [](Freeze& f) { f.rub(f.at("paintbrush"), "stuck5/house", 260); },
        1.0},
       {"26 eighth tray button", "grid/btn8", tapAt("grid/btn8"), 1.1},
+      // "home5" lies clear of the tick's place, so the tick of step 28 is
+      // tapped on its own ("home4" would confirm in the same touch).
       {"27 a home from the second page",
        nullptr,
        [](Freeze& f) {
          f.tapNode("homeBtn2");
-         f.tapNode("home4");
+         f.tapNode("home5");
        },
        0.1},
       {"28 tick after the home", nullptr, tapAt("tickBtn"), 2.6},

@@ -113,8 +113,13 @@ TEST_F(Freeze, APlaythroughByTouchesReachesTheLevelUpMenuForLevel1) {
   play(25, 28);
   EXPECT_EQ(node("stuck5/house1")->opacity(), 255);
   EXPECT_TRUE(shown("sweetHome"));
-  EXPECT_EQ(pictureOf(node("sweetHome")), "Brushes/home/4.png");
+  EXPECT_EQ(pictureOf(node("sweetHome")), "Brushes/home/5.png");
+  // The choice waits for its tick.
+  EXPECT_TRUE(shown("tickBtn"));
+  EXPECT_TRUE(shown("homeGrid"));
   play(28, 29);
+  EXPECT_FALSE(shown("tickBtn"));
+  EXPECT_FALSE(shown("homeGrid"));
 
   ASSERT_NE(node("levelUp"), nullptr);
   EXPECT_EQ(node("levelUp")->className(), "LevelUp");

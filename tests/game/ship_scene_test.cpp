@@ -234,7 +234,18 @@ TEST_F(ShipTest, AChildPlaysAllTwentyThreeStepsToTheLevelUpMenu) {
   EXPECT_FALSE(node("brushGrid")->visible());
   ASSERT_TRUE(waitFor([&] { return scene->ready(16); }, 1));
   snapshot(16);
-  rubNode("paintbrush", "working2/ship", 251);  // 21
+  // Lifted after a fifth of the rub: the brush goes home and nudges again,
+  // the paint and the bar keep what they had.
+  rubNode("paintbrush", "working2/ship", 50);  // 21
+  EXPECT_FALSE(static_cast<eng::Emitter*>(node("paintPart"))->active());
+  advance(0.25);
+  EXPECT_NEAR(node("paintbrush")->position().x, 771.28f, 1e-3);
+  EXPECT_NEAR(node("paintbrush")->position().y, 239.53f, 1e-3);
+  advance(0.2);
+  EXPECT_TRUE(blinking(2, "hand"));
+  EXPECT_NEAR(scene->rubProgress(), 0.2f, 1e-4);
+  EXPECT_EQ(node("working2/ship")->opacity(), 50);
+  rubNode("paintbrush", "working2/ship", 201);
   EXPECT_EQ(node("working2/ship")->opacity(), 255);
   EXPECT_TRUE(played("sounds/paint-brush.mp3"));
   ASSERT_TRUE(waitFor([&] { return blinking(0, "blink"); }, 3));
@@ -339,6 +350,62 @@ TEST_F(ShipTest, LiftingTheFingerDuringTheBandageRubKeepsTheProgressAndSendsTheB
   EXPECT_EQ(node("rashes")->opacity(), 0);
 }
 
+// The key, the stethoscope and the syringe let go away from their targets:
+// each glides home in 0.2 s, its blink loop comes back 0.2 s later, and the
+// step stays armed, so the child picks it up again and finishes it.
+TEST_F(ShipTest, LettingGoOfAToolAwayFromItsTargetSendsItHomeAndItsBlinkComesBack) {
+  struct Case {
+    const char* tool;
+    eng::Vec2 home;
+    int timeline;  // 0 the main timeline, 1 working timeline 1
+    const char* blink;
+    int ready;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"key", {134.2f, 235.31f}, 1, "keyBlink", 1, "lock"},
+      {"bp", {673.46f, 210.39f}, 1, "bpblink", 5, "bpDummy"},
+      {"sringe", {672.57f, 257.65f}, 0, "sringeBlink", 7, "bpDummy"},
+  };
+  // What arms each case after the one before it is done.
+  const std::function<void()> arm[] = {
+      [&] { tapNode("btn1"); },
+      [&] {
+        ASSERT_TRUE(waitFor([&] { return scene->ready(2); }, 6));
+        tapNode("fishDummy");
+        ASSERT_TRUE(waitFor([&] { return scene->ready(3); }, 4));
+        rubNode("btn2", "bpDummy", 251);
+        ASSERT_TRUE(waitFor([&] { return scene->ready(4); }, 3));
+        tapNode("btn3");
+      },
+      [&] {
+        ASSERT_TRUE(waitFor([&] { return scene->ready(6); }, 10));
+        tapNode("btn4");
+      },
+  };
+  start();
+  openUp();
+  for (int c = 0; c < 3; ++c) {
+    const Case& k = cases[c];
+    SCOPED_TRACE(k.tool);
+    arm[c]();
+    ASSERT_TRUE(waitFor([&] { return scene->ready(k.ready); }, 8));
+    advance(0.5);
+    // Up and away from the fish and the lock.
+    drag(eng::touchPointOf(*node(k.tool)), {700, 520});
+    EXPECT_FALSE(node("handHint")->visible());
+    EXPECT_TRUE(scene->ready(k.ready));
+    advance(0.25);
+    EXPECT_NEAR(node(k.tool)->position().x, k.home.x, 1e-3);
+    EXPECT_NEAR(node(k.tool)->position().y, k.home.y, 1e-3);
+    EXPECT_FALSE(scene->timeline(k.timeline)->playing());  // still paused at the pick frame
+    advance(0.2);
+    EXPECT_TRUE(blinking(k.timeline, k.blink));
+    dragNode(k.tool, k.target);
+    EXPECT_FALSE(scene->ready(k.ready));
+  }
+}
+
 TEST_F(ShipTest, HomeAndNextLeaveAtAnyStepWithoutClaimingTheTouch) {
   struct Case {
     const char* button;
@@ -356,6 +423,41 @@ TEST_F(ShipTest, HomeAndNextLeaveAtAnyStepWithoutClaimingTheTouch) {
     advance(1);
     EXPECT_EQ(screenClass(), c.scene);
   }
+}
+
+// Home tapped right after the stethoscope is placed, before its listen has
+// started: the listen's looping sound must not start during the fade and
+// go on playing over the main menu.
+TEST_F(ShipTest, LeavingJustAfterAToolIsPlacedLeavesNoSoundLoopingInTheNextScreen) {
+  start();
+  openUp();
+  tapNode("btn1");
+  ASSERT_TRUE(waitFor([&] { return scene->ready(1); }, 8));
+  dragNode("key", "lock");
+  ASSERT_TRUE(waitFor([&] { return scene->ready(2); }, 6));
+  tapNode("fishDummy");
+  ASSERT_TRUE(waitFor([&] { return scene->ready(3); }, 4));
+  rubNode("btn2", "bpDummy", 251);
+  ASSERT_TRUE(waitFor([&] { return scene->ready(4); }, 3));
+  tapNode("btn3");
+  ASSERT_TRUE(waitFor([&] { return scene->ready(5); }, 4));
+
+  eng::InputRouter& input = eng::InputRouter::instance();
+  const eng::Vec2 body = eng::touchPointOf(*node("bpDummy"));
+  input.injectTouchDown(0, eng::touchPointOf(*node("bp")));
+  frames(1);
+  input.injectTouchMove(0, body);
+  frames(1);
+  input.injectTouchUp(0, body);
+  frames(1);
+  ASSERT_FALSE(scene->ready(5));  // placed: the listen is under way
+  const size_t before = audio().calls().size();
+  tapNode("homeButton");
+  advance(1.5);
+  ASSERT_EQ(screenClass(), "MainMenu");
+  const auto& calls = audio().calls();
+  for (size_t i = before; i < calls.size(); ++i)
+    EXPECT_FALSE(calls[i].kind == eng::AudioCall::Kind::PlayEffect && calls[i].loop) << calls[i].text();
 }
 
 TEST_F(ShipTest, TheMoreGamesButtonKeepsTheSceneInertUntilTheMoreAppsScreenCloses) {

@@ -78,4 +78,13 @@ float RubBar::fill() const { return inner_->scaleX(); }
 
 void sendHome(eng::Node* tool, eng::Vec2 home, float seconds) { tool->runAction(act::moveTo(seconds, home)); }
 
+void sendHomeThen(eng::Node* tool, eng::Vec2 home, float seconds, float wait, std::function<void()> then) {
+  tool->runAction(act::sequence({act::moveTo(seconds, home), act::delay(wait), act::call(std::move(then))}));
+}
+
+void bobAsHandHint(Music& sound, eng::Node* hand) {
+  hand->setVisible(false);
+  sound.shakeNodeEase(hand, 0, -5, 0.5f);
+}
+
 }  // namespace activity

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/base/geometry.h"
@@ -77,5 +78,15 @@ class RubBar {
 
 // Sends a released tool home: a move of `seconds` to `home`.
 void sendHome(eng::Node* tool, eng::Vec2 home, float seconds = 0.2f);
+
+// Sends a released tool home and, `wait` seconds after it has arrived, runs
+// `then`: one sequence [move to `home` in `seconds`; wait; then] on the tool,
+// so it ends when the tool's actions are stopped.
+void sendHomeThen(eng::Node* tool, eng::Vec2 home, float seconds, float wait, std::function<void()> then);
+
+// The hand hint's bob for a hand the scene file already holds (a mark that
+// shows where a tool or a picture goes): hides it and starts the endless
+// Music::shakeNodeEase(hand, 0, -5, 0.5); the scene shows it when it is due.
+void bobAsHandHint(Music& sound, eng::Node* hand);
 
 }  // namespace activity

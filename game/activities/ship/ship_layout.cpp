@@ -137,7 +137,7 @@ bool GamePlaySceneLevel3::init() {
   }
   tickButton_ = SceneFile::child(w3, "tickBtn");
   tickButton_->setVisible(false);
-  scaleUpDown(tickButton_, 0.3f, 1.1f, 1.0f);
+  activity::pulse(*this, tickButton_);
 
   // 19. Paint button, category buttons, paintbrush, ship paint, colour panel.
   paintButton_ = SceneFile::child(root_, "btnpaint");
@@ -225,13 +225,11 @@ void GamePlaySceneLevel3::findTools() {
   eng::Node* w2 = workingNodes_[1];
   for (int i = 0; i < 4; ++i) {
     hammerMarks_.nodes[i] = SceneFile::child(w2, "hand" + n(i + 1));
-    hammerMarks_.nodes[i]->setVisible(false);
-    shakeNodeEase(hammerMarks_.nodes[i], 0, -5, 0.5f);
+    activity::bobAsHandHint(*this, hammerMarks_.nodes[i]);
   }
   for (int i = 0; i < 2; ++i) {
     dropMarks_[i] = SceneFile::child(w2, "handdd" + n(i + 1));
-    dropMarks_[i]->setVisible(false);
-    shakeNodeEase(dropMarks_[i], 0, -5, 0.5f);
+    activity::bobAsHandHint(*this, dropMarks_[i]);
   }
   // 15. Ship parts, nails, hammer, paint particles (stopped).
   for (int i = 0; i < 4; ++i) {

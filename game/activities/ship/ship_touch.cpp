@@ -52,6 +52,12 @@ std::string n(int i) { return std::to_string(i); }
 void GamePlaySceneLevel3::leaveTo(eng::Stage* scene) {
   eng::InputRouter::instance().removeAll();
   stopAllActions();
+  // The script's sequences that run on tools end too: the old scene goes on
+  // for the fade, and one of them would start the stethoscope's looping
+  // sound after the stop below, to play on over the next screen.
+  for (eng::Node* tool : {key_, bandage_, bandageOverlay_, stethoscope_, syringe_, paintbrush_,
+                          static_cast<eng::Node*>(pickedPicture_)})
+    tool->stopAllActions();
   stopAllEffect();
   playEffect("sounds/selection.mp3");
   runScene(scene);
@@ -462,8 +468,7 @@ void GamePlaySceneLevel3::onTouchEnded(const eng::Touch&) {
     stopAllEffect();
     rubSound_ = false;
     handHint_.hide();
-    key_->runAction(act::sequence({act::moveTo(kHome, kKeyHome), act::delay(kHome),
-                                   act::call([w1] { w1->play("keyBlink", true); })}));
+    activity::sendHomeThen(key_, kKeyHome, kHome, kHome, [w1] { w1->play("keyBlink", true); });
   }
   if (held_[3]) {
     // Ready 3 stays: a tap on tool button 2 brings the bandage back, and the
@@ -475,27 +480,25 @@ void GamePlaySceneLevel3::onTouchEnded(const eng::Touch&) {
     eng::Node* item = toolItems_[1];
     eng::Node* button = toolButtons_[1];
     eng::Node* bandage = bandage_;
-    bandage_->runAction(act::sequence({act::moveTo(kHome, kBandageHome), act::delay(kHome), act::call([this, item, button, bandage] {
-                                         item->setVisible(true);
-                                         bandage->setVisible(false);
-                                         activity::pulse(*this, button);
-                                       })}));
+    activity::sendHomeThen(bandage_, kBandageHome, kHome, kHome, [this, item, button, bandage] {
+      item->setVisible(true);
+      bandage->setVisible(false);
+      activity::pulse(*this, button);
+    });
   }
   if (held_[5]) {
     held_[5] = false;
     stopAllEffect();
     rubSound_ = false;
     handHint_.hide();
-    stethoscope_->runAction(act::sequence({act::moveTo(kHome, kStethoscopeHome), act::delay(kHome),
-                                           act::call([w1] { w1->play("bpblink", true); })}));
+    activity::sendHomeThen(stethoscope_, kStethoscopeHome, kHome, kHome, [w1] { w1->play("bpblink", true); });
   }
   if (held_[7]) {
     held_[7] = false;
     stopAllEffect();
     rubSound_ = false;
     handHint_.hide();
-    syringe_->runAction(act::sequence({act::moveTo(kHome, kSyringeHome), act::delay(kHome),
-                                       act::call([main] { main->play("sringeBlink", true); })}));
+    activity::sendHomeThen(syringe_, kSyringeHome, kHome, kHome, [main] { main->play("sringeBlink", true); });
   }
   releaseGroup(shipParts_, "itemBlink");
   releaseGroup(nails_, "nailBlink");
@@ -524,8 +527,7 @@ void GamePlaySceneLevel3::onTouchEnded(const eng::Touch&) {
     stopAllEffect();
     rubSound_ = false;
     paintParticles_->stop();
-    paintbrush_->runAction(act::sequence({act::moveTo(kHome, kPaintbrushHome), act::delay(kHome),
-                                          act::call([w2] { w2->play("hand", true); })}));
+    activity::sendHomeThen(paintbrush_, kPaintbrushHome, kHome, kHome, [w2] { w2->play("hand", true); });
   }
 }
 
