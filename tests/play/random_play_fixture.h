@@ -44,6 +44,10 @@ struct StartScreen {
 };
 
 class RandomPlay : public gametest::GameTest {
+ public:
+  // The checks after a run (public for the test that checks them).
+  void checkAfterRun();
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -53,8 +57,7 @@ class RandomPlay : public gametest::GameTest {
   // Launches and plays for `seconds`, then opens the exit popup and
   // confirms "yes": the game must end, once.
   void playAndQuit(std::uint64_t seed, const StartScreen& start, double seconds);
-  // The checks after a run.
-  void checkAfterRun();
+
 
   // Game time the driver has stepped (background time included).
   double played() const { return frames_ * harness::kFrame; }

@@ -6,15 +6,24 @@
 // (chosen by its seed from the table below) is put up, and from there the
 // run goes wherever its touches lead. A new screen joins random play with
 // one line in kStartScreens.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/action/action.h"
+#include "engine/core/engine.h"
+#include "engine/input/input_router.h"
+#include "engine/input/listeners.h"
+#include "engine/scene/stage.h"
+#include "engine/storage/memory/memory_settings.h"
+#include "engine/storage/settings.h"
 #include "game/activities/dressup/dress_up_scene.h"
 #include "game/activities/freeze/freeze_scene.h"
 #include "game/activities/octopus/octopus_scene.h"
@@ -89,6 +98,35 @@ TEST_F(RandomPlayRun, ASeedPlaysTheSameTwice) {
   const std::string first = once();
   EXPECT_NE(first.find("digest"), std::string::npos) << first;
   EXPECT_EQ(once(), first);
+}
+
+// The checks after a run catch what they are there for: an action and a
+// listener left on a node that is off the stage, and a store file that no
+// longer holds what the game does.
+RandomPlayRun* checked = nullptr;
+
+TEST_F(RandomPlayRun, TheChecksAfterARunCatchWhatIsLeftBehind) {
+  checked = this;
+  play(5, kStartScreens.front(), 20);
+  eng::Retained<eng::Node> loose(eng::Node::create());
+  loose->setName("loose");
+  loose->runAction(eng::act::delay(100));
+  EXPECT_NONFATAL_FAILURE(checked->checkAfterRun(), "an action is left on \"loose\"");
+  loose->stopAllActions();
+
+  eng::Stage* stage = eng::Engine::instance().runningStage();
+  eng::Retained<eng::Node> detached(eng::Node::create());
+  detached->setName("detached");
+  stage->addChild(detached.get());
+  eng::InputRouter::instance().addForNode(eng::TouchOneByOneListener::create(), detached.get());
+  detached->removeFromParent(false);  // kept, with its listener
+  EXPECT_NONFATAL_FAILURE(checked->checkAfterRun(), "a listener is left on \"detached\"");
+  eng::InputRouter::instance().removeForNode(detached.get());
+
+  // A write the file did not keep.
+  eng::Settings::instance().useBackend(std::make_unique<eng::MemorySettings>());
+  eng::Settings::instance().setBool("only in memory", true);
+  EXPECT_NONFATAL_FAILURE(checked->checkAfterRun(), "the stored settings did not come back from their file");
 }
 
 // CORAL_PLAY_SEED=N [CORAL_PLAY_SECONDS=S] replays one seed (S defaults to
