@@ -680,7 +680,7 @@ void GamePlayScenceDressUp::onTouchEnded(const eng::Touch&) {
   if (foodHeld_[f]) {
     setPromotionBusy(true);
     foodHeld_[f] = false;
-    foods_[f]->runAction(act::moveTo(0.3f, foodRest_[f]));
+    activity::sendHome(foods_[f], foodRest_[f], 0.3f);
     runOnScene({
         act::delay(0.5f),
         act::call([this, f] {
