@@ -405,6 +405,37 @@ TEST_F(Octopus, NextGoesToTheShipRepairAndMoreGamesOpensTheMoreAppsScreen) {
   EXPECT_EQ(screenClass(), "GamePlaySceneLevel3");
 }
 
+// Home or next tapped right after a tool is dropped, before its step has
+// started its looping sound: the sound must not start during the fade and
+// play on over the next screen.
+TEST_F(Octopus, LeavingJustAfterADropLeavesNoSoundLoopingInTheNextScreen) {
+  struct Case {
+    int step;
+    const char* tool;
+    const char* target;
+    const char* button;
+    const char* next;
+  };
+  for (const Case& c : {Case{0, "grid/btn1", "one", "nextButton", "GamePlaySceneLevel3"},
+                        Case{4, "syrup", "sponLiq1", "homeButton", "GamePlaySceneSelection"},
+                        Case{5, "spoon", "spoonDummy", "nextButton", "GamePlaySceneLevel3"}}) {
+    SCOPED_TRACE(c.tool);
+    start();
+    playUntil(c.step);
+    const Vec2 target = at(c.target);
+    down(at(c.tool));
+    move(target);
+    up(target);
+    const std::size_t before = audio().calls().size();
+    tapNode(c.button);
+    advance(1.5);
+    ASSERT_EQ(screenClass(), c.next);
+    const auto& calls = audio().calls();
+    for (std::size_t i = before; i < calls.size(); ++i)
+      EXPECT_FALSE(calls[i].kind == eng::AudioCall::Kind::PlayEffect && calls[i].loop) << calls[i].text();
+  }
+}
+
 TEST_F(Octopus, HomeClosesTheGateAndGoesBackToTheSelectionScreen) {
   start();
   eng::InputRouter::instance().injectTouchDown(0, at("homeButton"));

@@ -92,6 +92,7 @@ bool GamePlaySceneOctupusStuck::leaveByButtons(Vec2 point) {
   if (hit(homeButton_, point)) {
     disableSceneTouch();
     stopAllActions();
+    stopStepSequences();
     stopAllEffect();
     select();
     eng::Settings::instance().setInt(keys::HandPointerPosition, 1);
@@ -101,6 +102,7 @@ bool GamePlaySceneOctupusStuck::leaveByButtons(Vec2 point) {
   if (hit(nextButton_, point)) {
     eng::InputRouter::instance().removeAll();
     stopAllActions();
+    stopStepSequences();
     stopAllEffect();
     select();
     runScene(GamePlaySceneLevel3::createScene());
@@ -108,6 +110,15 @@ bool GamePlaySceneOctupusStuck::leaveByButtons(Vec2 point) {
   }
   if (hit(moreGame_, point)) openMoreApps();
   return false;
+}
+
+// The old scene goes on running through the fade, and so do the steps'
+// sequences on the tools: one of them would start its looping sound after
+// the stop of all effects and play it on over the next screen.
+void GamePlaySceneOctupusStuck::stopStepSequences() {
+  for (eng::Node* n : {scissors_, syringe_, syrup_, spoon_, bandage_, dressing_, bin_, plantWorks_, plants_[0],
+                       plants_[1], tick_, doorWorks_, doorTools_[0], doorTools_[1], doorTools_[2], wrench_})
+    n->stopAllActions();
 }
 
 // The armed nodes, in the order they are tested; every one whose flag is set
