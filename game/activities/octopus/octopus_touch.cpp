@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/action/action.h"
 #include "engine/input/input_router.h"
@@ -387,9 +388,8 @@ void GamePlaySceneOctupusStuck::rubBandage() {
     rubSound_ = true;
     playEffect("sounds/cotton.mp3", true);
   }
-  if (bar_.fill() < 1.0f) {
+  if (!bar_.advance()) {
     if (rash_->opacity() > 0) rash_->setOpacity(std::uint8_t(rash_->opacity() - 1));
-    bar_.advance();
     bar_.show();
     return;
   }
@@ -462,6 +462,5 @@ void GamePlaySceneOctupusStuck::releaseTool(Tool tool) {
     case Litter:
     case kTools: return;
   }
-  activity::sendHome(node, kHome[tool], kReleaseMove);
-  node->runAction(act::sequence({act::delay(kReleaseMove + kReleasePause), act::call(then)}));
+  activity::sendHomeThen(node, kHome[tool], kReleaseMove, kReleasePause, std::move(then));
 }
