@@ -124,7 +124,11 @@ void GamePlaySceneOctupusStuck::stopStepSequences() {
 
 // The armed nodes, in the order they are tested; every one whose flag is set
 // and whose box holds the point takes effect, except that picking up litter
-// ends the touch's checks.
+// ends the touch's checks. Picking up a tool stops its own actions, as for
+// the plants and the litter: a tool let go is still on its trip home for
+// 0.4 s, and the trip's end (hide it, show its tray icon, pulse its button
+// or loop its hint animation, which holds it at its home place) must not
+// happen to a tool in the hand.
 void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) {
   const Vec2 tray1Point = containerPoint(touch, tray1_);
   const Vec2 tray2Point = containerPoint(touch, tray2_);
@@ -135,6 +139,7 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
     select();
     mainTimeline_->gotoFrameAndPause(165);
     tray1Items_[0]->setVisible(false);
+    scissors_->stopAllActions();
     scissors_->setVisible(true);
     held_[Scissors] = true;
     hand_.showAt(kScissorsHint);
@@ -161,12 +166,14 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
   if (syrupReady_ && hit(syrup_, point)) {
     select();
     mainTimeline_->gotoFrameAndPause(835);
+    syrup_->stopAllActions();
     held_[Syrup] = true;
     hand_.showAt(kSyrupHint);
   }
   if (spoonReady_ && hit(spoon_, point)) {
     select();
     mainTimeline_->gotoFrameAndPause(1020);
+    spoon_->stopAllActions();
     held_[Spoon] = true;
     hand_.showAt(kSpoonHint);
   }
@@ -174,6 +181,7 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
     select();
     mainTimeline_->gotoFrameAndPause(1320);
     tray1Items_[3]->setVisible(false);
+    bandage_->stopAllActions();
     bandage_->setVisible(true);
     held_[Bandage] = true;
     hand_.showAt(kBandageHint);
@@ -182,6 +190,7 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
     select();
     tray2Buttons_[0]->stopAllActions();
     tray2Items_[0]->setVisible(false);
+    dressing_->stopAllActions();
     dressing_->setVisible(true);
     held_[Dressing] = true;
     hand_.showAt(kDressingHint);
@@ -226,12 +235,14 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
     if (doorToolReady_[k] && hit(doorTools_[k], doorPoint)) {
       select();
       panelTimeline_->gotoFrameAndPause(kDoorToolFrames[k]);
+      doorTools_[k]->stopAllActions();
       held_[Tool1 + k] = true;
     }
   }
   if (wrenchReady_ && hit(wrench_, point)) {
     select();
     panelTimeline_->gotoFrameAndPause(1095);
+    wrench_->stopAllActions();
     held_[Wrench] = true;
   }
   if (tickAfterDoorReady_ && hit(tick_, point)) {
