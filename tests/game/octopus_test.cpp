@@ -405,6 +405,87 @@ TEST_F(Octopus, NextGoesToTheShipRepairAndMoreGamesOpensTheMoreAppsScreen) {
   EXPECT_EQ(screenClass(), "GamePlaySceneLevel3");
 }
 
+// A tool let go short of its target and picked up again while it is still
+// on its way home: the trip's end must not hide it, show its tray icon,
+// start its button's pulse or its hint animation under the finger, and the
+// step goes on as usual.
+TEST_F(Octopus, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
+  struct Case {
+    int step;
+    const char* pick;  // what the finger touches to pick the tool up
+    const char* tool;
+    const char* item;  // the tray icon that stands for it, if any
+  };
+  for (const Case& c : {Case{0, "grid/btn1", "scessor", "grid/btn1/item"},
+                        Case{4, "syrup", "syrup", nullptr},
+                        Case{6, "grid/btn4", "bandage", "grid/btn4/item"},
+                        Case{7, "Level2/grid/btn1", "bandageAply", "Level2/grid/btn1/item"},
+                        Case{15, "tool1", "tool1", nullptr}}) {
+    SCOPED_TRACE(c.tool);
+    start();
+    playUntil(c.step);
+    const Vec2 p = at(c.pick);
+    down(p);
+    move({p.x - 30, p.y});
+    up({p.x - 30, p.y});
+    advance(0.2);  // home, in the pause before its trip ends
+    down(p);
+    advance(0.4);
+    const Vec2 finger{p.x - 60, p.y - 20};
+    move(finger);
+    advance(0.2);
+    EXPECT_TRUE(visible(c.tool));
+    if (c.item) {
+      EXPECT_FALSE(visible(c.item));
+    }
+    EXPECT_NEAR(node(c.tool)->position().x, finger.x, 1e-3) << "still under the finger";
+    EXPECT_NEAR(node(c.tool)->position().y, finger.y, 1e-3);
+    EXPECT_EQ(node(c.pick)->runningActionCount(), 0u);
+    if (c.step == 7) {
+      move(at("dummyBandage"));
+      up(at("dummyBandage"));
+      advance(4);
+      EXPECT_TRUE(visible("bandageAply")) << "the dressing stays on the rash";
+      EXPECT_EQ(node("Level2/grid/btn1")->runningActionCount(), 0u) << "the used button no longer pulses";
+      EXPECT_TRUE(pulsing("Level2/grid/btn2"));
+    } else {
+      up(finger);
+      advance(1);
+    }
+  }
+}
+
+// Home or next tapped right after a tool is dropped, before its step has
+// started its looping sound: the sound must not start during the fade and
+// play on over the next screen.
+TEST_F(Octopus, LeavingJustAfterADropLeavesNoSoundLoopingInTheNextScreen) {
+  struct Case {
+    int step;
+    const char* tool;
+    const char* target;
+    const char* button;
+    const char* next;
+  };
+  for (const Case& c : {Case{0, "grid/btn1", "one", "nextButton", "GamePlaySceneLevel3"},
+                        Case{4, "syrup", "sponLiq1", "homeButton", "GamePlaySceneSelection"},
+                        Case{5, "spoon", "spoonDummy", "nextButton", "GamePlaySceneLevel3"}}) {
+    SCOPED_TRACE(c.tool);
+    start();
+    playUntil(c.step);
+    const Vec2 target = at(c.target);
+    down(at(c.tool));
+    move(target);
+    up(target);
+    const std::size_t before = audio().calls().size();
+    tapNode(c.button);
+    advance(1.5);
+    ASSERT_EQ(screenClass(), c.next);
+    const auto& calls = audio().calls();
+    for (std::size_t i = before; i < calls.size(); ++i)
+      EXPECT_FALSE(calls[i].kind == eng::AudioCall::Kind::PlayEffect && calls[i].loop) << calls[i].text();
+  }
+}
+
 TEST_F(Octopus, HomeClosesTheGateAndGoesBackToTheSelectionScreen) {
   start();
   eng::InputRouter::instance().injectTouchDown(0, at("homeButton"));

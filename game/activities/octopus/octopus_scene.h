@@ -73,6 +73,8 @@ class GamePlaySceneOctupusStuck : public eng::Screen, public loadAd, public Scen
   static bool overlaps(eng::Node* tool, eng::Node* target);
   void select();  // "sounds/selection.mp3"
   bool leaveByButtons(eng::Vec2 point);
+  // Ends the script's sequences that run on the tools (home and next).
+  void stopStepSequences();
   void armedNodes(const eng::Touch& touch, eng::Vec2 point);
   bool litterPickUp(eng::Vec2 point);
   eng::Node* toolNode(Tool tool) const;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "engine/action/action.h"
 #include "engine/input/input_router.h"
@@ -92,6 +93,7 @@ bool GamePlaySceneOctupusStuck::leaveByButtons(Vec2 point) {
   if (hit(homeButton_, point)) {
     disableSceneTouch();
     stopAllActions();
+    stopStepSequences();
     stopAllEffect();
     select();
     eng::Settings::instance().setInt(keys::HandPointerPosition, 1);
@@ -101,6 +103,7 @@ bool GamePlaySceneOctupusStuck::leaveByButtons(Vec2 point) {
   if (hit(nextButton_, point)) {
     eng::InputRouter::instance().removeAll();
     stopAllActions();
+    stopStepSequences();
     stopAllEffect();
     select();
     runScene(GamePlaySceneLevel3::createScene());
@@ -110,9 +113,22 @@ bool GamePlaySceneOctupusStuck::leaveByButtons(Vec2 point) {
   return false;
 }
 
+// The old scene goes on running through the fade, and so do the steps'
+// sequences on the tools: one of them would start its looping sound after
+// the stop of all effects and play it on over the next screen.
+void GamePlaySceneOctupusStuck::stopStepSequences() {
+  for (eng::Node* n : {scissors_, syringe_, syrup_, spoon_, bandage_, dressing_, bin_, plantWorks_, plants_[0],
+                       plants_[1], tick_, doorWorks_, doorTools_[0], doorTools_[1], doorTools_[2], wrench_})
+    n->stopAllActions();
+}
+
 // The armed nodes, in the order they are tested; every one whose flag is set
 // and whose box holds the point takes effect, except that picking up litter
-// ends the touch's checks.
+// ends the touch's checks. Picking up a tool stops its own actions, as for
+// the plants and the litter: a tool let go is still on its trip home for
+// 0.4 s, and the trip's end (hide it, show its tray icon, pulse its button
+// or loop its hint animation, which holds it at its home place) must not
+// happen to a tool in the hand.
 void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) {
   const Vec2 tray1Point = containerPoint(touch, tray1_);
   const Vec2 tray2Point = containerPoint(touch, tray2_);
@@ -123,6 +139,7 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
     select();
     mainTimeline_->gotoFrameAndPause(165);
     tray1Items_[0]->setVisible(false);
+    scissors_->stopAllActions();
     scissors_->setVisible(true);
     held_[Scissors] = true;
     hand_.showAt(kScissorsHint);
@@ -149,12 +166,14 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
   if (syrupReady_ && hit(syrup_, point)) {
     select();
     mainTimeline_->gotoFrameAndPause(835);
+    syrup_->stopAllActions();
     held_[Syrup] = true;
     hand_.showAt(kSyrupHint);
   }
   if (spoonReady_ && hit(spoon_, point)) {
     select();
     mainTimeline_->gotoFrameAndPause(1020);
+    spoon_->stopAllActions();
     held_[Spoon] = true;
     hand_.showAt(kSpoonHint);
   }
@@ -162,6 +181,7 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
     select();
     mainTimeline_->gotoFrameAndPause(1320);
     tray1Items_[3]->setVisible(false);
+    bandage_->stopAllActions();
     bandage_->setVisible(true);
     held_[Bandage] = true;
     hand_.showAt(kBandageHint);
@@ -170,6 +190,7 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
     select();
     tray2Buttons_[0]->stopAllActions();
     tray2Items_[0]->setVisible(false);
+    dressing_->stopAllActions();
     dressing_->setVisible(true);
     held_[Dressing] = true;
     hand_.showAt(kDressingHint);
@@ -214,12 +235,14 @@ void GamePlaySceneOctupusStuck::armedNodes(const eng::Touch& touch, Vec2 point) 
     if (doorToolReady_[k] && hit(doorTools_[k], doorPoint)) {
       select();
       panelTimeline_->gotoFrameAndPause(kDoorToolFrames[k]);
+      doorTools_[k]->stopAllActions();
       held_[Tool1 + k] = true;
     }
   }
   if (wrenchReady_ && hit(wrench_, point)) {
     select();
     panelTimeline_->gotoFrameAndPause(1095);
+    wrench_->stopAllActions();
     held_[Wrench] = true;
   }
   if (tickAfterDoorReady_ && hit(tick_, point)) {
@@ -376,9 +399,8 @@ void GamePlaySceneOctupusStuck::rubBandage() {
     rubSound_ = true;
     playEffect("sounds/cotton.mp3", true);
   }
-  if (bar_.fill() < 1.0f) {
+  if (!bar_.advance()) {
     if (rash_->opacity() > 0) rash_->setOpacity(std::uint8_t(rash_->opacity() - 1));
-    bar_.advance();
     bar_.show();
     return;
   }
@@ -451,6 +473,5 @@ void GamePlaySceneOctupusStuck::releaseTool(Tool tool) {
     case Litter:
     case kTools: return;
   }
-  activity::sendHome(node, kHome[tool], kReleaseMove);
-  node->runAction(act::sequence({act::delay(kReleaseMove + kReleasePause), act::call(then)}));
+  activity::sendHomeThen(node, kHome[tool], kReleaseMove, kReleasePause, std::move(then));
 }
