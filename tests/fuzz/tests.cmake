@@ -22,4 +22,4 @@ coral_add_fuzzer(script
 # The quick PNG decoder, checked against the general decoder.
 coral_add_fuzzer(png_decode
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/png_decode.cpp
-  LIBRARIES coral_engine)
+  LIBRARIES coral_engine PkgConfig::LIBDEFLATE)
