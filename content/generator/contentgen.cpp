@@ -19,6 +19,7 @@
 // holds nothing that a test or the game could find by mistake.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,8 @@ namespace {
 // Bump when the drawing or the sound synthesis changes, so every picture
 // and sound is made again.
 constexpr const char* kGeneratorVersion = "5";
+// How pictures are written; a change rewrites every picture, not the sounds.
+constexpr const char* kPictureFormat = "filters-0-1-2";
 
 std::uint64_t fnv1a(const std::string& s) {
   std::uint64_t h = 1469598103934665603ULL;
@@ -292,18 +295,75 @@ void drawLabel(Canvas& cv, const std::string& label, Rgba colour) {
   }
 }
 
+void putBe32(std::string& s, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char((v >> shift) & 0xFF));
+}
+
+void putChunk(std::string& png, const char* type, const std::string& body) {
+  putBe32(png, std::uint32_t(body.size()));
+  const std::string typed = type + body;
+  png += typed;
+  putBe32(png, libdeflate_crc32(0, typed.data(), typed.size()));
+}
+
+// An RGBA PNG of the canvas. Each row gets the filter (none, left or up)
+// whose bytes sum smallest as signed values, the usual guess at what
+// compresses best; the averaging and Paeth filters are left out, since the
+// game's decoder undoes them several times slower and on flat pictures they
+// save nothing. Compressed at libdeflate's strongest level.
+std::string encodePng(const Canvas& cv) {
+  const std::size_t w = std::size_t(cv.width()), h = std::size_t(cv.height()), n = w * 4;
+  const auto* pixels = reinterpret_cast<const std::uint8_t*>(cv.data());
+  std::string filtered;
+  filtered.reserve((n + 1) * h);
+  std::string candidate[3];
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* row = pixels + y * n;
+    const std::uint8_t* up = y ? row - n : nullptr;
+    std::size_t best = 0, bestSum = SIZE_MAX;
+    for (std::size_t f = 0; f < 3; ++f) {
+      std::string& out = candidate[f];
+      out.assign(1, char(f));
+      std::size_t sum = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t predictor = f == 1 ? (i >= 4 ? row[i - 4] : 0) : f == 2 ? (up ? up[i] : 0) : 0;
+        const std::uint8_t v = std::uint8_t(row[i] - predictor);
+        out.push_back(char(v));
+        sum += v < 128 ? v : 256 - v;
+      }
+      if (sum < bestSum) best = f, bestSum = sum;
+    }
+    filtered += candidate[best];
+  }
+  libdeflate_compressor* c = libdeflate_alloc_compressor(12);
+  if (!c) return "";
+  std::string z(libdeflate_zlib_compress_bound(c, filtered.size()), '\0');
+  z.resize(libdeflate_zlib_compress(c, filtered.data(), filtered.size(), z.data(), z.size()));
+  libdeflate_free_compressor(c);
+  if (z.empty()) return "";
+  std::string header;
+  putBe32(header, std::uint32_t(w));
+  putBe32(header, std::uint32_t(h));
+  header += std::string("\x08\x06\0\0\0", 5);  // 8 bits, RGBA, deflate, filtered rows, not interlaced
+  std::string png = "\x89PNG\r\n\x1a\n";
+  putChunk(png, "IHDR", header);
+  putChunk(png, "IDAT", z);
+  putChunk(png, "IEND", "");
+  return png;
+}
+
 // PNG, or JPEG for a ".jpg" name (on a white ground: JPEG has no alpha).
 bool savePicture(const Canvas& cv, const fs::path& out) {
   const bool jpeg = out.extension() == ".jpg";
   fs::create_directories(out.parent_path());
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, cv.width(), cv.height(), 32, SDL_PIXELFORMAT_RGBA32);
-  if (!s) return false;
-  for (int y = 0; y < cv.height(); ++y)
-    std::memcpy(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch, cv.data() + std::size_t(y) * cv.width(),
-                std::size_t(cv.width()) * 4);
   const fs::path tmp = out.string() + ".tmp";
   bool ok = false;
   if (jpeg) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, cv.width(), cv.height(), 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    for (int y = 0; y < cv.height(); ++y)
+      std::memcpy(static_cast<std::uint8_t*>(s->pixels) + std::size_t(y) * s->pitch,
+                  cv.data() + std::size_t(y) * cv.width(), std::size_t(cv.width()) * 4);
     SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, cv.width(), cv.height(), 24, SDL_PIXELFORMAT_RGB24);
     if (flat) {
       SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 255, 255, 255));
@@ -311,10 +371,12 @@ bool savePicture(const Canvas& cv, const fs::path& out) {
       ok = SDL_BlitSurface(s, nullptr, flat, nullptr) == 0 && IMG_SaveJPG(flat, tmp.c_str(), 90) == 0;
       SDL_FreeSurface(flat);
     }
+    SDL_FreeSurface(s);
   } else {
-    ok = IMG_SavePNG(s, tmp.c_str()) == 0;
+    const std::string png = encodePng(cv);
+    std::ofstream file(tmp, std::ios::binary);
+    ok = !png.empty() && file.write(png.data(), std::streamsize(png.size())) && file.flush();
   }
-  SDL_FreeSurface(s);
   if (ok) fs::rename(tmp, out);
   return ok;
 }
@@ -372,7 +434,7 @@ bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest
     }
     const std::string& name = w[0];
     const fs::path out = outRoot / name;
-    const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + w[0] + "|" + w[1] + "|" + w[2] + "|" +
+    const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + kPictureFormat + "|" + w[0] + "|" + w[1] + "|" + w[2] + "|" +
                                       w[3] + "|" + w[4] + "|" + w[5] + "|" + shape + "|" + ownLabel));
     if (manifest.upToDate(name, sig, out)) {
       ++counts.kept;

@@ -3,15 +3,22 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/base/log.h"
 #include "engine/files/content_paths.h"
+#include "engine/image/png_decode.h"
 
 namespace eng {
 namespace {
@@ -62,15 +69,24 @@ std::string tooLarge(long long w, long long h) {
          std::to_string(Image::kMaxSide) + " x " + std::to_string(Image::kMaxSide) + ")";
 }
 
-// The size in a PNG header, when the file is a PNG.
-bool pngSize(const std::string& path, long long& w, long long& h) {
-  unsigned char head[24];
+// The whole file; false when it cannot be read.
+bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
-  const std::size_t n = std::fread(head, 1, sizeof head, f);
+  bytes.clear();
+  std::uint8_t chunk[16384];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool ok = !std::ferror(f);
   std::fclose(f);
+  return ok;
+}
+
+// The size in a PNG header, when the bytes are a PNG.
+bool pngSize(const std::vector<std::uint8_t>& head, long long& w, long long& h) {
   static const unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (n < sizeof head || std::memcmp(head, kSignature, sizeof kSignature) != 0 || std::memcmp(head + 12, "IHDR", 4))
+  if (head.size() < 24 || std::memcmp(head.data(), kSignature, sizeof kSignature) != 0 ||
+      std::memcmp(head.data() + 12, "IHDR", 4))
     return false;
   auto be32 = [&](int at) {
     return (static_cast<long long>(head[at]) << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3];
@@ -78,6 +94,14 @@ bool pngSize(const std::string& path, long long& w, long long& h) {
   w = be32(16);
   h = be32(20);
   return true;
+}
+
+// The quick decoder's surface for a file, or null when it does not take the
+// file (see png_decode.h). Touches nothing shared: prefetch workers call it.
+SDL_Surface* quickDecode(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!readFile(path, bytes)) return nullptr;
+  return png::decodeRgba(bytes.data(), bytes.size());
 }
 
 }  // namespace
@@ -88,7 +112,14 @@ std::shared_ptr<Image> Image::decode(const std::string& fullPath, std::string* w
     if (why) *why = reason;
     return nullptr;
   };
-  if (long long w = 0, h = 0; pngSize(fullPath, w, h) && (w > kMaxSide || h > kMaxSide)) return fail(tooLarge(w, h));
+  std::vector<std::uint8_t> bytes;
+  if (readFile(fullPath, bytes)) {
+    if (long long w = 0, h = 0; pngSize(bytes, w, h) && (w > kMaxSide || h > kMaxSide)) return fail(tooLarge(w, h));
+    if (SDL_Surface* quick = png::decodeRgba(bytes.data(), bytes.size()))
+      return std::make_shared<Image>(quick, fullPath);
+  }
+  // Every other picture, and every damaged one, goes to the general decoder,
+  // which also says why one cannot be used.
   SDL_Surface* loaded = IMG_Load(fullPath.c_str());
   if (!loaded) return fail(std::string("cannot be decoded (") + IMG_GetError() + ")");
   if (loaded->w > kMaxSide || loaded->h > kMaxSide) {
@@ -128,6 +159,47 @@ std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why
 
 void ImageCache::put(const std::string& name, std::shared_ptr<Image> image) {
   byName_[name] = std::move(image);
+}
+
+void ImageCache::prefetch(const std::vector<std::string>& names) {
+  // What to decode: each uncached name once, resolved here (the search
+  // paths belong to this thread).
+  struct Job {
+    const std::string* name;
+    std::string path;
+    SDL_Surface* surface = nullptr;
+  };
+  std::vector<Job> jobs;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& name : names) {
+    if (byName_.count(name) || !seen.insert(name).second) continue;
+    std::string path = ContentPaths::instance().resolve(name);
+    if (!path.empty()) jobs.push_back({&name, std::move(path)});
+  }
+  if (jobs.empty()) return;
+
+  // The workers and this thread take the next job until none is left; each
+  // job is one thread's alone, so the results need no lock.
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < jobs.size();) jobs[i].surface = quickDecode(jobs[i].path);
+  };
+  std::vector<std::thread> workers;
+  const std::size_t helpers = std::min<std::size_t>(kPrefetchThreads, jobs.size()) - 1;
+  for (std::size_t i = 0; i < helpers; ++i) {
+    try {
+      workers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the others share the work
+    }
+  }
+  work();
+  for (std::thread& t : workers) t.join();
+
+  // The images are made here, in the order given, so their ids do not
+  // depend on which thread finished first.
+  for (Job& job : jobs)
+    if (job.surface) byName_[*job.name] = std::make_shared<Image>(job.surface, job.path);
 }
 
 void ImageCache::purge() { byName_.clear(); }

@@ -1,8 +1,9 @@
 // Decoded pictures and the cache that holds them.
 //
-// Pictures (PNG and JPEG) are decoded with SDL2_image into 32-bit RGBA
-// surfaces, on every backend, so content sizes and bounding boxes are the
-// real ones in headless runs too. Renderers upload them on first use and key
+// Pictures (PNG and JPEG) are decoded into 32-bit RGBA surfaces, on every
+// backend, so content sizes and bounding boxes are the real ones in headless
+// runs too: the PNGs the game ships (8-bit RGB or RGBA) by the quick decoder
+// of png_decode.h, everything else by SDL2_image. Renderers upload them on first use and key
 // their textures by `id()`.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/geometry.h"
 
@@ -68,6 +70,16 @@ class ImageCache {
   // decoded once; null when the name does not resolve ("not found" in `why`)
   // or the file cannot be used (see Image::decode).
   std::shared_ptr<Image> get(const std::string& name, std::string* why = nullptr);
+  // Decodes the uncached pictures of these names on a few threads at once
+  // and caches them, so that the get() calls that follow find them. Call it
+  // with the pictures a scene is about to show (the scene-file loader does,
+  // for every picture of a file). A name that does not resolve, or a picture
+  // only the general decoder reads, is left out: get() then decodes it, or
+  // says why it cannot, as it would have without the prefetch. Returns when
+  // every picture is in the cache; the cache is touched on this thread only.
+  void prefetch(const std::vector<std::string>& names);
+  // Threads that decode at once in prefetch(), this one included.
+  static constexpr std::size_t kPrefetchThreads = 4;
   // Registers a picture under a name (screen captures, generated pictures).
   void put(const std::string& name, std::shared_ptr<Image> image);
   // Drops every cached picture; nodes that still show one keep it alive.

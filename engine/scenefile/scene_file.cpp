@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/base/fault.h"
 #include "engine/files/content_paths.h"
@@ -23,6 +24,7 @@ using scenetext::NodeKind;
 struct Parsed {
   std::shared_ptr<const scenetext::SceneDoc> doc;
   std::shared_ptr<const scenetext::TimelineDesc> timeline;  // aliases doc
+  std::vector<std::string> pictures;                         // of the picture nodes, in tree order
   long long mtime = 0;
   long long size = -1;
 };
@@ -30,6 +32,11 @@ struct Parsed {
 std::unordered_map<std::string, Parsed>& parsedFiles() {
   static std::unordered_map<std::string, Parsed> files;
   return files;
+}
+
+void collectPictures(const NodeDesc& d, std::vector<std::string>& out) {
+  if (d.kind == NodeKind::Picture) out.push_back(d.file);
+  for (const NodeDesc& c : d.children) collectPictures(c, out);
 }
 
 // The parse of a file, read again when the file on disk has changed.
@@ -55,6 +62,7 @@ const Parsed& parsedFile(const std::string& file) {
   std::string error;
   if (!scenetext::parse(text, *doc, error)) contentFault("scene file \"%s\": %s", file.c_str(), error.c_str());
   Parsed p;
+  collectPictures(doc->root, p.pictures);
   p.timeline = std::shared_ptr<const scenetext::TimelineDesc>(doc, &doc->timeline);
   p.doc = std::move(doc);
   p.mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
@@ -116,6 +124,9 @@ Bone* Bone::create() {
 
 Node* SceneFile::loadNode(const std::string& file) {
   const Parsed& p = parsedFile(file);
+  // The tree's pictures decoded together first, on a few threads; building
+  // then finds them in the cache.
+  ImageCache::instance().prefetch(p.pictures);
   return build(p.doc->root, file, true);
 }
 
@@ -141,6 +152,14 @@ Node* SceneFile::childAt(Node* parent, std::initializer_list<std::string_view> c
   Node* n = parent;
   for (std::string_view name : chain) n = child(n, name);
   return n;
+}
+
+void SceneFile::prefetchPictures(std::initializer_list<std::string_view> files, std::vector<std::string> pictures) {
+  for (std::string_view file : files) {
+    const Parsed& p = parsedFile(std::string(file));
+    pictures.insert(pictures.end(), p.pictures.begin(), p.pictures.end());
+  }
+  ImageCache::instance().prefetch(pictures);
 }
 
 void SceneFile::forgetParsedFiles() { parsedFiles().clear(); }

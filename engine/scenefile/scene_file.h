@@ -10,6 +10,8 @@
 // Files are found through ContentPaths (the content root and its search
 // paths). Every load builds new nodes and a new timeline, so two loads of one
 // file are independent; the parsed text is kept per resolved path and shared.
+// Loading a node tree first decodes all of its pictures that are not cached
+// yet together, on a few threads (ImageCache::prefetch).
 // A missing or malformed file, a missing picture or particle file, a missing
 // node and a missing animation are content faults with one line naming the
 // file and the name.
@@ -18,6 +20,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/node.h"
 #include "engine/scenefile/timeline.h"
@@ -59,6 +62,16 @@ class SceneFile {
   static Node* childAt(Node* parent, std::initializer_list<std::string_view> chain);
   // The scene file a node was loaded from ("" when it was not).
   static std::string fileOf(const Node* node);
+
+  // Decodes, in one batch on a few threads (ImageCache::prefetch), the
+  // pictures of these scene files' node trees and the other pictures given,
+  // the ones a scene makes in code. A scene calls it first thing after
+  // emptying the picture cache, with everything it is about to build from:
+  //   SceneFile::prefetchPictures({"Level3.csb", "snapShot.csb"}, {"black.png", "home.png"});
+  // A missing scene file is the same content fault as in loadNode; a
+  // picture that is missing or cannot be decoded is reported when it is used.
+  static void prefetchPictures(std::initializer_list<std::string_view> files,
+                               std::vector<std::string> pictures = {});
 
   // Drops the kept parses (tests that rewrite a file).
   static void forgetParsedFiles();

@@ -1,17 +1,23 @@
 // Pictures that cannot be used: missing, undecodable and too large ones are
 // each a content error that says which; names that climb out of the content
-// directories find nothing.
+// directories find nothing. Decoding pictures ahead (the prefetch, and the
+// scene-file loader that runs it) caches what a plain decode would, and
+// leaves every picture it cannot use to the same content error as before.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/base/fault.h"
+#include "engine/base/object.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/scene/picture.h"
@@ -24,6 +30,7 @@ class PicturesTest : public harness::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
+    srand48(1);
     root_ = writableDir() + "root/";
     std::filesystem::create_directories(root_ + "pics");
     eng::ContentPaths::instance().setRoot(root_);
@@ -32,6 +39,8 @@ class PicturesTest : public harness::EngineTest {
   void save(const std::string& name, int w, int h, bool png = true) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(s, nullptr);
+    // Pixels of their own for each picture (seeded), so one cannot pass for another.
+    for (int i = 0; i < s->pitch * h; ++i) static_cast<unsigned char*>(s->pixels)[i] = std::uint8_t(lrand48());
     ASSERT_EQ(png ? IMG_SavePNG(s, (root_ + name).c_str()) : SDL_SaveBMP(s, (root_ + name).c_str()), 0);
     SDL_FreeSurface(s);
   }
@@ -88,6 +97,102 @@ TEST_F(PicturesTest, EveryUnusablePictureIsAContentErrorThatSaysWhy) {
   EXPECT_TRUE(loggedContaining("\"../outside-real.png\" leads out of the content directories"));
   // Inside the root, ".." that stays inside is fine.
   EXPECT_EQ(faultOf([] { eng::Picture::create("pics/../pics/fine.png"); }), "");
+}
+
+std::string pixelsOf(const eng::Image& image) {
+  const SDL_Surface* s = image.surface();
+  return std::string(static_cast<const char*>(s->pixels), std::size_t(s->pitch) * std::size_t(s->h));
+}
+
+TEST_F(PicturesTest, PrefetchCachesWhatAPlainDecodeGivesInTheOrderAsked) {
+  const std::vector<std::string> names = {"a.png", "pics/b.png", "c.png", "d.png", "e.png", "f.png"};
+  save("a.png", 30, 20);
+  save("pics/b.png", 1, 1);
+  save("pics/c.png", 64, 3);
+  save("pics/d.png", 5, 90);
+  save("pics/e.png", 17, 17);
+  save("pics/f.png", 200, 100);
+  eng::ImageCache& cache = eng::ImageCache::instance();
+  std::vector<std::string> plain;
+  for (const std::string& name : names) plain.push_back(pixelsOf(*cache.get(name)));
+  cache.purge();
+  EXPECT_EQ(cache.size(), 0u);
+
+  // One already there is kept as it is; names asked twice are decoded once.
+  const std::shared_ptr<eng::Image> kept = cache.get("c.png");
+  std::vector<std::string> asked = names;
+  asked.push_back("a.png");
+  cache.prefetch(asked);
+  EXPECT_EQ(cache.size(), names.size());
+  EXPECT_EQ(cache.get("c.png"), kept);
+  std::uint64_t lastId = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::shared_ptr<eng::Image> image = cache.get(names[i]);
+    EXPECT_TRUE(pixelsOf(*image) == plain[i]);
+    EXPECT_EQ(image->path(), eng::ContentPaths::instance().resolve(names[i]));
+    // Ids follow the order asked, whichever thread decoded first.
+    if (names[i] != "c.png") {
+      EXPECT_GT(image->id(), lastId);
+      lastId = image->id();
+    }
+    // A picture node shows the prefetched image itself.
+    EXPECT_EQ(eng::Picture::create(names[i])->image(), image);
+  }
+  // The purge still lets them go.
+  cache.purge();
+  EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST_F(PicturesTest, APictureThePrefetchCannotUseIsTheSameContentErrorAfterwards) {
+  save("pics/fine.png", 8, 8);
+  save("pics/wide.png", 4097, 1);
+  save("pics/tall.bmp", 1, 4097, false);
+  save("pics/small.bmp", 3, 2, false);
+  std::ofstream(root_ + "pics/junk.png") << "not a picture";
+  eng::ImageCache& cache = eng::ImageCache::instance();
+  cache.prefetch({"missing.png", "junk.png", "wide.png", "tall.bmp", "small.bmp", "fine.png"});
+  // Only the picture the quick decoder reads is in; the BMP is left to get().
+  EXPECT_EQ(cache.size(), 1u);
+  const struct {
+    const char* file;
+    std::string fault;
+  } cases[] = {
+      {"missing.png", "picture \"missing.png\" not found"},
+      {"junk.png", "picture \"junk.png\" cannot be decoded"},
+      {"wide.png", "picture \"wide.png\" is too large (4097 x 1, at most 4096 x 4096)"},
+      {"tall.bmp", "picture \"tall.bmp\" is too large (1 x 4097, at most 4096 x 4096)"},
+      {"small.bmp", ""},
+      {"fine.png", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string fault = faultOf([&] { eng::Picture::create(c.file); });
+    EXPECT_EQ(fault.substr(0, c.fault.size()), c.fault);
+    if (c.fault.empty()) {
+      EXPECT_EQ(fault, "");
+    }
+  }
+}
+
+TEST_F(PicturesTest, SceneFilesDecodeTheirPicturesAhead) {
+  save("pics/one.png", 10, 10);
+  save("pics/two.png", 20, 10);
+  save("pics/three.png", 30, 10);
+  save("pics/code.png", 40, 10);
+  std::ofstream(root_ + "s.csb") << "node r\n  picture a file one.png\n    picture b file two.png\n"
+                                 << "  picture c file one.png\n";
+  std::ofstream(root_ + "t.csb") << "node r\n  picture a file three.png\n";
+  eng::ImageCache& cache = eng::ImageCache::instance();
+  eng::Retained<eng::Node> root(eng::SceneFile::loadNode("s.csb"));
+  EXPECT_EQ(cache.size(), 2u);
+  EXPECT_EQ(static_cast<eng::Picture*>(eng::SceneFile::childAt(root.get(), {"a", "b"}))->image(), cache.get("two.png"));
+
+  cache.purge();
+  eng::SceneFile::prefetchPictures({"s.csb", "t.csb"}, {"code.png", "missing.png"});
+  EXPECT_EQ(cache.size(), 4u);
+  EXPECT_EQ(faultOf([] { eng::SceneFile::prefetchPictures({"nowhere.csb"}); }),
+            "scene file \"nowhere.csb\" not found");
 }
 
 }  // namespace

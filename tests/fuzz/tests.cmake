@@ -18,3 +18,8 @@ coral_add_fuzzer(particle_plist
 coral_add_fuzzer(script
   SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/script.cpp ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_content.cpp
   LIBRARIES coral_engine)
+
+# The quick PNG decoder, checked against the general decoder.
+coral_add_fuzzer(png_decode
+  SOURCES ${PROJECT_SOURCE_DIR}/tests/fuzz/png_decode.cpp
+  LIBRARIES coral_engine PkgConfig::LIBDEFLATE)

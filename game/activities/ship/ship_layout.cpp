@@ -48,6 +48,13 @@ bool GamePlaySceneLevel3::init() {
   // 1. The layer, an empty picture cache, the (unused) accelerometer.
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
+  // The pictures of the scene's files and those it makes below, decoded
+  // together on a few threads before anything is built.
+  std::vector<std::string> ownPictures = {"black.png", "home.png", "next.png", "camera.png"};
+  for (int k = 0; k < kCategories; ++k)
+    for (int tag = 0; tag < kPages * kSlots; ++tag)
+      ownPictures.push_back("Level3/item_" + n(k) + "/small/" + n(tag + 1) + ".png");
+  SceneFile::prefetchPictures({"Level3.csb", activity::SnapshotPopup::kFile}, std::move(ownPictures));
   eng::InputRouter& input = eng::InputRouter::instance();
   input.setAccelerometerEnabled(true);
   auto* acceleration = eng::AccelerationListener::create();

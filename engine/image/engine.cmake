@@ -1,0 +1,3 @@
+# The quick PNG decoder inflates with libdeflate (whole-buffer inflating,
+# several times zlib's speed on the long runs of flat pictures).
+target_link_libraries(coral_engine PRIVATE PkgConfig::LIBDEFLATE)
