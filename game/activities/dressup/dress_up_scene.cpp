@@ -122,6 +122,9 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   // 1. The layer, an empty picture cache, the world and the listeners.
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
+  // The pictures of the scene files and those made below, decoded together.
+  eng::SceneFile::prefetchPictures({"DressUp.csb", activity::SnapshotPopup::kFile},
+                                   {"black.png", "home.png", "next.png", "camera.png"});
   setPromotionBusy(false);
   setPhyWorld(world);
   if (world_) {

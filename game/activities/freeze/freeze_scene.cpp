@@ -61,6 +61,8 @@ void GamePlaySceneFreeze::setPhyWorld(eng::PhysicsWorld* world) {
 bool GamePlaySceneFreeze::init(eng::PhysicsWorld* world) {
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
+  // The pictures of the scene file and those made below, decoded together.
+  eng::SceneFile::prefetchPictures({"Level1.csb"}, {"black.png", "home.png", "next.png", "hand-XS.png"});
   // Every flag and counter starts cleared (member initialisers).
   setPhyWorld(world);
 

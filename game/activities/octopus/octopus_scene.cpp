@@ -39,6 +39,8 @@ void GamePlaySceneOctupusStuck::setPhyWorld(eng::PhysicsWorld* world) {
 bool GamePlaySceneOctupusStuck::init(eng::PhysicsWorld* world) {
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
+  // The pictures of the scene file and those made below, decoded together.
+  eng::SceneFile::prefetchPictures({"Level2.csb"}, {"black.png", "home.png", "next.png", "hand-XS.png"});
 
   // Hung from the top-left corner above the whole scene.
   eng::Picture* black = eng::Picture::create("black.png");
