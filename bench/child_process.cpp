@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -54,15 +56,43 @@ bool ChildProcess::readLine(std::string& line) {
   return !line.empty();
 }
 
+namespace {
+
+// VmHWM of a live process, in kilobytes; 0 once it is gone.
+long residentHighWaterKb(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/status", int(pid));
+  FILE* f = std::fopen(path, "r");
+  if (!f) return 0;
+  long kb = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return kb;
+}
+
+}  // namespace
+
 int ChildProcess::wait(rusage* use) {
   if (pid_ <= 0 || waited_) return -1;
-  // Standard output is drained so a child that writes a lot never blocks.
-  if (out_)
-    while (std::fgetc(out_) != EOF) {
-    }
+  // Standard output is drained as it comes, so a child that writes a lot
+  // never blocks, while its memory is sampled.
+  if (out_) fcntl(fileno(out_), F_SETFL, fcntl(fileno(out_), F_GETFL) | O_NONBLOCK);
   int status = 0;
   rusage ru{};
-  if (wait4(pid_, &status, 0, &ru) != pid_) return -1;
+  for (;;) {
+    if (out_) {
+      char sink[4096];
+      while (read(fileno(out_), sink, sizeof sink) > 0) {
+      }
+    }
+    peakKb_ = std::max(peakKb_, residentHighWaterKb(pid_));
+    const pid_t done = wait4(pid_, &status, WNOHANG, &ru);
+    if (done == pid_) break;
+    if (done < 0) return -1;
+    usleep(1000);
+  }
   waited_ = true;
   if (use) *use = ru;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

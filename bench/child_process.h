@@ -27,12 +27,17 @@ class ChildProcess {
   bool readLine(std::string& line);
   // Waits for the exit; its status (-1 when killed) and resource use.
   int wait(rusage* use = nullptr);
+  // The child's peak resident memory in kilobytes, as last seen in its
+  // /proc status while wait() ran (sampled every millisecond until the exit;
+  // the kernel's own figure for a spawned child also counts the parent).
+  long peakResidentKb() const { return peakKb_; }
   void terminate();
 
  private:
   pid_t pid_ = -1;
   FILE* out_ = nullptr;
   bool waited_ = false;
+  long peakKb_ = 0;
 };
 
 }  // namespace bench

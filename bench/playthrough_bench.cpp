@@ -59,11 +59,10 @@ Playthrough playOnce() {
                             "--writable-dir", (work / "w").string(), "--script", script.string(), "--trace",
                             (work / "trace.txt").string(), "--promotion-url", address},
                            {"SDL_AUDIODRIVER=dummy"});
-  rusage use{};
-  const int status = game.wait(&use);
+  const int status = game.wait();
   p.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   p.gameSeconds = lastGameTime(work / "trace.txt");
-  p.peakRssMb = double(use.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  p.peakRssMb = double(game.peakResidentKb()) / 1024.0;
   p.ok = status == 0;
   if (!p.ok) p.why = "the whole-game script failed (status " + std::to_string(status) + ")";
   std::error_code ec;

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +148,7 @@ ImageCache& ImageCache::instance() {
 
 std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why) {
   if (auto it = byName_.find(name); it != byName_.end()) return it->second;
+  if (auto alive = revive(name)) return alive;
   const std::string path = ContentPaths::instance().resolve(name);
   if (path.empty()) {
     if (why) *why = "not found";
@@ -158,6 +160,7 @@ std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why
 }
 
 void ImageCache::put(const std::string& name, std::shared_ptr<Image> image) {
+  purged_.erase(name);
   byName_[name] = std::move(image);
 }
 
@@ -172,7 +175,7 @@ void ImageCache::prefetch(const std::vector<std::string>& names) {
   std::vector<Job> jobs;
   std::unordered_set<std::string_view> seen;
   for (const std::string& name : names) {
-    if (byName_.count(name) || !seen.insert(name).second) continue;
+    if (byName_.count(name) || revive(name) || !seen.insert(name).second) continue;
     std::string path = ContentPaths::instance().resolve(name);
     if (!path.empty()) jobs.push_back({&name, std::move(path)});
   }
@@ -202,6 +205,37 @@ void ImageCache::prefetch(const std::vector<std::string>& names) {
     if (job.surface) byName_[*job.name] = std::make_shared<Image>(job.surface, job.path);
 }
 
-void ImageCache::purge() { byName_.clear(); }
+namespace {
+
+// The size and modification time of a picture's file, "" when unreadable.
+std::string fileStamp(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return "";
+  const auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return "";
+  return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+}
+
+}  // namespace
+
+std::shared_ptr<Image> ImageCache::revive(const std::string& name) {
+  auto it = purged_.find(name);
+  if (it == purged_.end()) return nullptr;
+  std::shared_ptr<Image> alive = it->second.image.lock();
+  const bool unchanged = alive && !it->second.stamp.empty() && fileStamp(alive->path()) == it->second.stamp;
+  purged_.erase(it);
+  if (!unchanged) return nullptr;
+  byName_[name] = alive;
+  return alive;
+}
+
+void ImageCache::purge() {
+  for (auto& [name, image] : byName_) purged_[name] = {image, fileStamp(image->path())};
+  byName_.clear();
+  // Forget what nothing keeps any more.
+  for (auto it = purged_.begin(); it != purged_.end();)
+    it = it->second.image.expired() ? purged_.erase(it) : std::next(it);
+}
 
 }  // namespace eng

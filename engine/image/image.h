@@ -82,12 +82,24 @@ class ImageCache {
   static constexpr std::size_t kPrefetchThreads = 4;
   // Registers a picture under a name (screen captures, generated pictures).
   void put(const std::string& name, std::shared_ptr<Image> image);
-  // Drops every cached picture; nodes that still show one keep it alive.
+  // Drops every cached picture; nodes that still show one keep it alive,
+  // and a picture asked for again while it is alive, its file unchanged, is
+  // handed back rather than decoded a second time (so two scenes crossing
+  // in a fade share the pictures they both show). A file written since (a
+  // new download) is read again.
   void purge();
   std::size_t size() const { return byName_.size(); }
 
  private:
+  // The picture a purge let go, if a node still keeps it alive.
+  std::shared_ptr<Image> revive(const std::string& name);
+
   std::unordered_map<std::string, std::shared_ptr<Image>> byName_;
+  struct Purged {
+    std::weak_ptr<Image> image;
+    std::string stamp;  // the file's size and time when the purge let it go
+  };
+  std::unordered_map<std::string, Purged> purged_;
 };
 
 }  // namespace eng

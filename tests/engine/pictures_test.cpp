@@ -195,4 +195,40 @@ TEST_F(PicturesTest, SceneFilesDecodeTheirPicturesAhead) {
             "scene file \"nowhere.csb\" not found");
 }
 
+// Two scenes crossing in a fade: the purge of the new one lets the old
+// one's pictures go, but one still on screen is handed back, not decoded
+// again; one nobody shows any more is read afresh, and so is one whose file
+// was written since (a new download).
+TEST_F(PicturesTest, APurgedPictureStillShownIsHandedBackNotDecodedAgain) {
+  save("pics/shown.png", 12, 12);
+  save("pics/gone.png", 12, 12);
+  save("pics/rewritten.png", 12, 12);
+  eng::ImageCache& cache = eng::ImageCache::instance();
+  eng::Retained<eng::Node> shown(eng::Picture::create("shown.png"));
+  eng::Retained<eng::Node> rewritten(eng::Picture::create("rewritten.png"));
+  const std::uint64_t goneId = cache.get("gone.png")->id();
+  const std::uint64_t shownId = cache.get("shown.png")->id();
+  const std::uint64_t rewrittenId = cache.get("rewritten.png")->id();
+  frames(1);  // the release pool lets go of what only it held
+
+  cache.purge();
+  EXPECT_EQ(cache.size(), 0u);
+  save("pics/rewritten.png", 14, 14);
+  EXPECT_EQ(cache.get("shown.png")->id(), shownId);
+  EXPECT_NE(cache.get("gone.png")->id(), goneId);
+  const std::shared_ptr<eng::Image> fresh = cache.get("rewritten.png");
+  EXPECT_NE(fresh->id(), rewrittenId);
+  EXPECT_EQ(fresh->width(), 14);
+
+  // The prefetch hands it back too; once nobody shows it, it is read again.
+  cache.purge();
+  cache.prefetch({"shown.png"});
+  EXPECT_EQ(cache.get("shown.png")->id(), shownId);
+  shown.reset();
+  cache.purge();
+  frames(1);
+  EXPECT_NE(cache.get("shown.png")->id(), shownId);
+  EXPECT_EQ(cache.size(), 1u);
+}
+
 }  // namespace

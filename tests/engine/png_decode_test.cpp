@@ -185,6 +185,9 @@ class PngDecodeTest : public harness::EngineTest {
     const std::string root = writableDir() + "root/";
     std::filesystem::create_directories(root);
     eng::ContentPaths::instance().setRoot(root);
+    // The last call's picture goes first, so the purge cannot hand it back
+    // for the new file written under the same name.
+    frames(1);
     eng::ImageCache::instance().purge();
     std::ofstream(root + "p.png", std::ios::binary) << png;
     try {
