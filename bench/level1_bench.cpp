@@ -61,11 +61,7 @@ void heating() {
 
 static void level1_build(benchmark::State& state) {
   freshServices();
-  for (auto _ : state) {
-    eng::Stage* scene = GamePlaySceneFreeze::createScene();
-    benchmark::DoNotOptimize(scene);
-    eng::ReleasePool::instance().drain();
-  }
+  bench::buildScenes(state, [] { return GamePlaySceneFreeze::createScene(); });
   eng::Engine::instance().reset();
 }
 BENCHMARK(level1_build)->Unit(benchmark::kMillisecond)->Repetitions(5);

@@ -67,15 +67,10 @@ struct Bursts {
 
 static void level2_build(benchmark::State& state) {
   if (!setUp(state)) return;
-  GamePlaySceneOctupusStuck::createScene();  // decode its pictures once
-  eng::ReleasePool::instance().drain();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(GamePlaySceneOctupusStuck::createScene());
-    eng::ReleasePool::instance().drain();
-  }
+  bench::buildScenes(state, [] { return GamePlaySceneOctupusStuck::createScene(); });
   eng::Engine::instance().reset();
 }
-BENCHMARK(level2_build)->Unit(benchmark::kMillisecond);
+BENCHMARK(level2_build)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 static void level2_frame_update(benchmark::State& state) {
   if (!setUp(state)) return;

@@ -94,14 +94,7 @@ bool playToTheShip(benchmark::State& state) {
 
 static void level3_build(benchmark::State& state) {
   if (!prepare(state)) return;
-  for (auto _ : state) {
-    // The scene empties the picture cache when it is built, so every build
-    // decodes its pictures as on a device.
-    eng::Stage* stage = GamePlaySceneLevel3::createScene();
-    benchmark::DoNotOptimize(stage);
-    eng::ReleasePool::instance().drain();
-    eng::InputRouter::instance().reset();
-  }
+  bench::buildScenes(state, [] { return GamePlaySceneLevel3::createScene(); });
   finish();
 }
 BENCHMARK(level3_build)->Unit(benchmark::kMillisecond)->Repetitions(5);

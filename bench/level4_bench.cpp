@@ -123,11 +123,7 @@ bool reachMiddle() {
 
 static void level4_build(benchmark::State& state) {
   if (!setUp(state)) return;
-  for (auto _ : state) {
-    eng::Stage* scene = GamePlayScenceDressUp::createScene();
-    benchmark::DoNotOptimize(scene);
-    eng::ReleasePool::instance().drain();
-  }
+  bench::buildScenes(state, [] { return GamePlayScenceDressUp::createScene(); });
   tearDown();
 }
 BENCHMARK(level4_build)->Unit(benchmark::kMillisecond)->Repetitions(5);
