@@ -364,4 +364,33 @@ TEST_F(Freeze, TheMoreGamesButtonKeepsTheSceneInertUntilTheScreenCloses) {
   EXPECT_TRUE(shown("warmWater"));
 }
 
+// Home or next tapped right after a tool is dropped, before its step starts
+// its looping sound: the sound must not start during the fade and play on
+// over the next screen.
+TEST_F(Freeze, LeavingJustAfterADropLeavesNoSoundLoopingInTheNextScreen) {
+  struct Case {
+    int step;
+    const char* tool;
+    const char* target;
+    const char* button;
+    const char* next;
+  };
+  for (const Case& c : {Case{3, "bowl", "jugPart", "nextButton", "GamePlaySceneOctupusStuck"},
+                        Case{5, "jug", "stuck1", "homeButton", "GamePlaySceneSelection"}}) {
+    SCOPED_TRACE(c.tool);
+    open();
+    play(0, c.step);
+    const Vec2 target = at(c.target);
+    press(at(c.tool), {target});
+    lift(target);
+    const std::size_t before = audio().calls().size();
+    tapNode(c.button);
+    advance(1.5);
+    ASSERT_EQ(screenClass(), c.next);
+    const auto& calls = audio().calls();
+    for (std::size_t i = before; i < calls.size(); ++i)
+      EXPECT_FALSE(calls[i].kind == eng::AudioCall::Kind::PlayEffect && calls[i].loop) << calls[i].text();
+  }
+}
+
 }  // namespace

@@ -45,6 +45,8 @@ class GamePlaySceneFreeze : public eng::Screen, public loadAd, public ScenePromo
   void onEnterTransitionFinished() override;
 
   bool onTouchBegan(const eng::Touch& touch);
+  // Home and next: the actions of the nodes the steps run their sequences on.
+  void stopStepSequences();
   void onTouchMoved(const eng::Touch& touch);
   void onTouchEnded(const eng::Touch& touch);
   void onTouchCancelled(const eng::Touch& touch);

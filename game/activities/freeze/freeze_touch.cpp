@@ -54,6 +54,15 @@ bool meets(const eng::Node* tool, const eng::Node* target) {
 
 }  // namespace
 
+// The steps' sequences that run on tools end too when the scene is left:
+// the old scene goes on through the fade, and one of them would start its
+// looping sound after the stop, to play on over the next screen.
+void GamePlaySceneFreeze::stopStepSequences() {
+  const std::initializer_list<eng::Node*> tools = {bowl_,        jug_,         brush_,      glue_, homePanel_,
+                                                    housePart_[0], housePart_[1], paintbrush_, rash_, syringe_};
+  for (eng::Node* n : tools) n->stopAllActions();
+}
+
 bool GamePlaySceneFreeze::onTouchBegan(const eng::Touch& touch) {
   if (!isSceneTouchEnable()) return false;
   const Vec2 gl = touch.location();
@@ -67,6 +76,7 @@ bool GamePlaySceneFreeze::onTouchBegan(const eng::Touch& touch) {
   if (hit(homeButton_, p)) {
     disableSceneTouch();
     stopAllActions();
+    stopStepSequences();
     stopAllEffect();
     playEffect("sounds/selection.mp3");
     eng::Settings::instance().setInt(keys::HandPointerPosition, 1);
@@ -77,6 +87,7 @@ bool GamePlaySceneFreeze::onTouchBegan(const eng::Touch& touch) {
   if (hit(nextButton_, p)) {
     eng::InputRouter::instance().removeAll();
     stopAllActions();
+    stopStepSequences();
     stopAllEffect();
     playEffect("sounds/selection.mp3");
     runScene(GamePlaySceneOctupusStuck::createScene());
