@@ -67,6 +67,21 @@ int main(int argc, char** argv) {
   const auto theirs = reporter.figures.find("render_300_sprites_sdl_software");
   if (ours != reporter.figures.end() && theirs != reporter.figures.end() && theirs->second > 0)
     std::printf("render_vs_sdl_software: %.3f ratio\n", ours->second / theirs->second);
+  // The four activities side by side, in milliseconds.
+  const char* activities[] = {"frozen fish", "octopus", "ship repair", "dress-up"};
+  bool header = false;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string level = "level" + std::to_string(n);
+    auto figure = [&](const char* what) {
+      const auto it = reporter.figures.find(level + what);
+      return it == reporter.figures.end() ? -1.0 : it->second * 1e3;
+    };
+    const double build = figure("_build"), update = figure("_frame_update"), render = figure("_frame_render");
+    if (build < 0 && update < 0 && render < 0) continue;
+    if (!header) std::printf("\n%-16s %10s %12s %12s\n", "activity (ms)", "build", "frame update", "frame render");
+    header = true;
+    std::printf("%d %-14s %10.3f %12.4f %12.3f\n", n, activities[n - 1], build, update, render);
+  }
   benchmark::Shutdown();
   return 0;
 }
