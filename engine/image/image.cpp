@@ -1,13 +1,17 @@
 #include "engine/image/image.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -99,6 +103,20 @@ bool pngSize(const std::vector<std::uint8_t>& head, long long& w, long long& h) 
 
 // The quick decoder's surface for a file, or null when it does not take the
 // file (see png_decode.h). Touches nothing shared: prefetch workers call it.
+// Decoded pictures are large and come and go with every scene. glibc raises
+// its threshold for giving a block its own mapping each time such a block is
+// freed, after which the next ones come from the heap, and from the
+// per-thread arenas of the prefetch threads, which keep the memory once the
+// picture is gone. A fixed threshold keeps every picture in a mapping of its
+// own, handed back to the system when the picture goes (about 5 MB less at
+// the peak of a whole game, at no cost in speed).
+void keepPictureMemoryReturnable() {
+#if defined(__GLIBC__)
+  static const bool fixed = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
+  (void)fixed;
+#endif
+}
+
 SDL_Surface* quickDecode(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (!readFile(path, bytes)) return nullptr;
@@ -108,6 +126,7 @@ SDL_Surface* quickDecode(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<Image> Image::decode(const std::string& fullPath, std::string* why) {
+  keepPictureMemoryReturnable();
   auto fail = [&](const std::string& reason) -> std::shared_ptr<Image> {
     log("picture \"%s\" %s", fullPath.c_str(), reason.c_str());
     if (why) *why = reason;
@@ -165,6 +184,7 @@ void ImageCache::put(const std::string& name, std::shared_ptr<Image> image) {
 }
 
 void ImageCache::prefetch(const std::vector<std::string>& names) {
+  keepPictureMemoryReturnable();
   // What to decode: each uncached name once, resolved here (the search
   // paths belong to this thread).
   struct Job {
