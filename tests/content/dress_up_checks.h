@@ -11,36 +11,31 @@
 
 #include "engine/scene/node.h"
 #include "engine/scenefile/scene_file.h"
+#include "game/activities/dressup/dress_up_tables.h"
 
 namespace dressup {
 
-// The worn part of each category, below "Fish1" or "Fish2".
+// The worn part of each category, below "Fish1" or "Fish2", and the eight
+// tail pieces below "Fish1" / "centerBone" / "bodyBone" / "lowerDressBone":
+// the scene's own tables.
 inline const std::vector<std::vector<std::string>>& wornChains() {
-  static const std::vector<std::vector<std::string>> chains = {
-      {"Fish1", "centerBone", "bodyBone", "upperDressBone", "upperDress"},
-      {"Fish1", "centerBone", "bodyBone", "lowerDressBone", "lowerDressB1", "lowerDressB2", "lowerDressB3",
-       "lowerDressB4", "lowerDressB5", "wingB2", "wing2"},
-      {"Fish1", "centerBone", "bodyBone", "upperDressBone", "Neckle"},
-      {"Fish1", "centerBone", "faceBone", "hairBone", "crown"},
-      {"Fish2", "centerBone", "faceBone", "eyelashes"},
-      {"Fish2", "centerBone", "faceBone", "lensBone", "lens"},
-      {"Fish2", "centerBone", "faceBone", "lipstick"},
-  };
+  static const std::vector<std::vector<std::string>> chains = [] {
+    std::vector<std::vector<std::string>> out;
+    for (const WornPart& part : kWornParts) {
+      out.push_back({part.fish == 0 ? "Fish1" : "Fish2"});
+      out.back().insert(out.back().end(), part.chain.begin(), part.chain.end());
+    }
+    return out;
+  }();
   return chains;
 }
 
-// The eight tail pieces below "Fish1" / "centerBone" / "bodyBone" / "lowerDressBone".
 inline const std::vector<std::vector<std::string>>& tailChains() {
-  static const std::vector<std::vector<std::string>> chains = {
-      {"lowerPartBone", "lowerPart"},
-      {"lowerdress"},
-      {"lowerDressB1", "lowerdress1"},
-      {"lowerDressB1", "lowerDressB2", "lowerDress2"},
-      {"lowerDressB1", "lowerDressB2", "lowerDressB3", "lowerdress3"},
-      {"lowerDressB1", "lowerDressB2", "lowerDressB3", "lowerDressB4", "lowerDress4"},
-      {"lowerDressB1", "lowerDressB2", "lowerDressB3", "lowerDressB4", "lowerDressB5", "lowerDress5"},
-      {"lowerDressB1", "lowerDressB2", "lowerDressB3", "lowerDressB4", "lowerDressB5", "wingB1", "Wing1"},
-  };
+  static const std::vector<std::vector<std::string>> chains = [] {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& chain : kTailChains) out.emplace_back(chain.begin(), chain.end());
+    return out;
+  }();
   return chains;
 }
 

@@ -1,4 +1,5 @@
 #include "game/activities/dressup/dress_up_scene.h"
+#include "game/activities/dressup/dress_up_tables.h"
 
 #include <vector>
 
@@ -23,36 +24,6 @@ using eng::Vec2;
 
 namespace {
 
-// The node that shows the worn picture of each category, by its bone chain
-// under the fish (0: the mermaid, 1: her friend).
-struct WornPart {
-  int fish;
-  std::vector<const char*> chain;
-};
-const WornPart kWornParts[GamePlayScenceDressUp::kCategories] = {
-    {0, {"centerBone", "bodyBone", "upperDressBone", "upperDress"}},                                // top
-    {0, {"centerBone", "bodyBone", "lowerDressBone", "lowerDressB1", "lowerDressB2", "lowerDressB3",  // tail fin
-         "lowerDressB4", "lowerDressB5", "wingB2", "wing2"}},
-    {0, {"centerBone", "bodyBone", "upperDressBone", "Neckle"}},  // necklace
-    {0, {"centerBone", "faceBone", "hairBone", "crown"}},         // crown
-    {1, {"centerBone", "faceBone", "eyelashes"}},                 // eyelashes
-    {1, {"centerBone", "faceBone", "lensBone", "lens"}},          // eyes
-    {1, {"centerBone", "faceBone", "lipstick"}},                  // lipstick
-};
-
-// The mermaid's eight tail pieces, each below her
-// "centerBone" / "bodyBone" / "lowerDressBone" (the mixed spellings are the
-// content's node names).
-const std::vector<const char*> kTailChains[GamePlayScenceDressUp::kTailParts] = {
-    {"lowerPartBone", "lowerPart"},
-    {"lowerdress"},
-    {"lowerDressB1", "lowerdress1"},
-    {"lowerDressB1", "lowerDressB2", "lowerDress2"},
-    {"lowerDressB1", "lowerDressB2", "lowerDressB3", "lowerdress3"},
-    {"lowerDressB1", "lowerDressB2", "lowerDressB3", "lowerDressB4", "lowerDress4"},
-    {"lowerDressB1", "lowerDressB2", "lowerDressB3", "lowerDressB4", "lowerDressB5", "lowerDress5"},
-    {"lowerDressB1", "lowerDressB2", "lowerDressB3", "lowerDressB4", "lowerDressB5", "wingB1", "Wing1"},
-};
 
 // The item tray's three slots, in the tray's space.
 constexpr Vec2 kTraySlots[3] = {{59.43f, 349.77f}, {59.43f, 235.69f}, {59.43f, 121.61f}};
@@ -228,9 +199,9 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   for (int c = 0; c < kCategories; ++c)
     categoryButtons_[c] = SceneFile::child(panels_[c < kFirstFriendCategory ? 0 : 1], "btn" + n(c));
   for (int c = 0; c < kCategories; ++c)
-    wornParts_[c] = asPicture(follow(fishes_[kWornParts[c].fish], kWornParts[c].chain));
+    wornParts_[c] = asPicture(follow(fishes_[dressup::kWornParts[c].fish], dressup::kWornParts[c].chain));
   eng::Node* lowerDress = SceneFile::childAt(fishes_[0], {"centerBone", "bodyBone", "lowerDressBone"});
-  for (int j = 0; j < kTailParts; ++j) tailParts_[j] = asPicture(follow(lowerDress, kTailChains[j]));
+  for (int j = 0; j < kTailParts; ++j) tailParts_[j] = asPicture(follow(lowerDress, dressup::kTailChains[j]));
 
   // 10. The tray's 42 small pictures: seven categories, two pages of three.
   categoriesBuilt_ = kCategories;
