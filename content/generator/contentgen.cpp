@@ -44,7 +44,7 @@ namespace {
 
 // Bump when the drawing or the sound synthesis changes, so every picture
 // and sound is made again.
-constexpr const char* kGeneratorVersion = "5";
+constexpr const char* kGeneratorVersion = "6";
 // How pictures are written; a change rewrites every picture, not the sounds.
 constexpr const char* kPictureFormat = "filters-0-1-2";
 
@@ -251,12 +251,13 @@ std::vector<std::string> splitPath(const std::string& s) {
 }
 
 void drawLabel(Canvas& cv, const std::string& label, Rgba colour) {
-  // A full-screen picture (a background) carries its label small in the
-  // lower left corner, where the nodes in front of it leave it readable.
-  const bool background = cv.width() >= 800 && cv.height() >= 500;
+  // A background (a full-screen picture, or one named "bg", which scenes may
+  // draw enlarged to fill the screen) carries its label small in the lower
+  // left corner, where the nodes in front of it leave it readable.
+  const std::string base = label.substr(label.rfind('/') == std::string::npos ? 0 : label.rfind('/') + 1);
+  const bool background = (cv.width() >= 800 && cv.height() >= 500) || base == "bg";
   const int boxW = background ? cv.width() / 2 : cv.width() * 9 / 10;
   const int boxH = background ? cv.height() / 8 : cv.height() * 8 / 10;
-  const std::string base = label.substr(label.rfind('/') == std::string::npos ? 0 : label.rfind('/') + 1);
   // The whole name on one line or one line per folder, whichever is larger;
   // the base name alone when the whole name would be tiny; as much of the
   // base name as fits when nothing else does.
