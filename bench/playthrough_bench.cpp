@@ -75,6 +75,20 @@ Playthrough& lastRun() {
   return run;
 }
 
+// A figure of the run playthrough_wall_s made, as the counter "value".
+template <class Figure>
+void reportFromLastRun(benchmark::State& state, Figure figure, const char* unit) {
+  for (auto _ : state) {
+    if (!lastRun().ok) {
+      state.SkipWithError("no playthrough ran");
+      return;
+    }
+    state.SetIterationTime(lastRun().wallSeconds);
+    state.counters["value"] = figure(lastRun());
+    state.SetLabel(unit);
+  }
+}
+
 }  // namespace
 
 // One run, reported three ways: the later two read the run the first made.
@@ -91,27 +105,11 @@ static void playthrough_wall_s(benchmark::State& state) {
 BENCHMARK(playthrough_wall_s)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 static void playthrough_x_realtime(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!lastRun().ok) {
-      state.SkipWithError("no playthrough ran");
-      return;
-    }
-    state.SetIterationTime(lastRun().wallSeconds);
-    state.counters["value"] = lastRun().gameSeconds / lastRun().wallSeconds;
-    state.SetLabel("x");
-  }
+  reportFromLastRun(state, [](const Playthrough& p) { return p.gameSeconds / p.wallSeconds; }, "x");
 }
 BENCHMARK(playthrough_x_realtime)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 static void playthrough_peak_rss_mb(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!lastRun().ok) {
-      state.SkipWithError("no playthrough ran");
-      return;
-    }
-    state.SetIterationTime(lastRun().wallSeconds);
-    state.counters["value"] = lastRun().peakRssMb;
-    state.SetLabel("MB");
-  }
+  reportFromLastRun(state, [](const Playthrough& p) { return p.peakRssMb; }, "MB");
 }
 BENCHMARK(playthrough_peak_rss_mb)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);

@@ -17,7 +17,7 @@
 #include "bench/sprite_field.h"
 
 // Ours: the headless device's canvas, drawing in as many bands at once as
-// it would (state.range(0) == 0) or in one.
+// it would or, with `oneBand`, in one.
 static void renderSprites(benchmark::State& state, bool oneBand) {
   eng::Engine& engine = eng::Engine::instance();
   engine.reset();
