@@ -53,5 +53,4 @@ class GamePlay : public eng::Screen {
   bool picturesDownloaded_ = false;             // "downloadmoreapps" when built
   eng::Node* root_ = nullptr;                   // the scene file's root; not owned
   eng::Timeline* timeline_ = nullptr;           // runs on root_; not owned
-  eng::Vec2 touchPoint_{0, 0};
 };
