@@ -7,11 +7,8 @@
 #include "engine/scenefile/scene_file.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/button_menu.h"
-#include "game/activities/dressup/dress_up_scene.h"
-#include "game/activities/freeze/freeze_scene.h"
-#include "game/activities/octopus/octopus_scene.h"
-#include "game/activities/ship/ship_scene.h"
 #include "game/app/stored_keys.h"
+#include "game/screens/activity_scenes.h"
 #include "game/screens/main_menu.h"
 
 namespace act = eng::act;
@@ -20,7 +17,7 @@ using eng::SceneFile;
 namespace {
 constexpr const char* kMenuFile = "levelUpMenu_0.csb";
 constexpr int kFirstActivity = 1;
-constexpr int kLastActivity = 4;
+constexpr int kLastActivity = kActivityCount;
 
 bool isActivity(int n) { return n >= kFirstActivity && n <= kLastActivity; }
 }  // namespace
@@ -100,13 +97,7 @@ void LevelUp::removenextbutton() {
 }
 
 void LevelUp::runSceneNumber(int n) {
-  switch (n) {
-    case 1: runScene(GamePlaySceneFreeze::createScene()); break;
-    case 2: runScene(GamePlaySceneOctupusStuck::createScene()); break;
-    case 3: runScene(GamePlaySceneLevel3::createScene()); break;
-    case 4: runScene(GamePlayScenceDressUp::createScene()); break;
-    default: break;
-  }
+  if (isActivity(n)) runScene(kActivityScenes[n - kFirstActivity]());
 }
 
 // The buttons' boxes are in the menu root's space, which is this layer's.

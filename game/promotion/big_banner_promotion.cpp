@@ -15,6 +15,7 @@
 #include "engine/storage/settings.h"
 #include "game/ads/root.h"
 #include "game/app/stored_keys.h"
+#include "game/promotion/overlay_scene.h"
 #include "game/promotion/promotion.h"
 
 namespace act = eng::act;
@@ -42,11 +43,6 @@ void BigBannerPromotion::createAllListener() {
   listener->onBegan = [this](const std::vector<eng::Touch>& touches) {
     if (!touches.empty()) touchBegan(touches.front());
   };
-  // Moved and ended only keep the last location, in design coordinates.
-  listener->onMoved = [this](const std::vector<eng::Touch>& touches) {
-    if (!touches.empty()) touchPoint_ = touches.front().location();
-  };
-  listener->onEnded = listener->onMoved;
   eng::InputRouter::instance().addForNode(listener, this);
 }
 
@@ -56,16 +52,9 @@ void BigBannerPromotion::initGame() {
   // A value left true by an earlier scene must not let this one start early.
   store().setBool(keys::BigBannerCross, false);
 
-  root_ = eng::SceneFile::loadNode(kSceneFile);
-  root_->setPosition(480, 320);
-  root_->setAnchor({0.5f, 0.5f});
-  root_->setGlobalZOrder(3);
-  addChild(root_, 0);
-
-  timeline_ = eng::SceneFile::loadTimeline(kSceneFile);
-  root_->runAction(timeline_);
-  timeline_->gotoFrameAndPause(0);
-  timeline_->play("ShowAdd", false);
+  const OverlayScene overlay = addOverlayScene(this, kSceneFile, "ShowAdd");
+  root_ = overlay.root;
+  timeline_ = overlay.timeline;
 
   closeButton_ = eng::SceneFile::child(root_, "cross");
   closeButton_->setPosition(closeButton_->position().x, closeButton_->position().y - kCrossDrop);
@@ -83,12 +72,12 @@ void BigBannerPromotion::initGame() {
 }
 
 void BigBannerPromotion::touchBegan(const eng::Touch& touch) {
-  touchPoint_ = touch.locationIn(*root_);
+  const eng::Vec2 p = touch.locationIn(*root_);
   playEffect("sounds/selection.mp3");
   // Both tests run for the same touch: a touch where the two boxes overlap
   // closes the banner and may open the link too.
-  if (closeButton_->visible() && closeButton_->boundingBox().contains(touchPoint_)) closeBanner();
-  if (picture_->visible() && picture_->boundingBox().contains(touchPoint_)) openPromotedGame();
+  if (closeButton_->visible() && closeButton_->boundingBox().contains(p)) closeBanner();
+  if (picture_->visible() && picture_->boundingBox().contains(p)) openPromotedGame();
 }
 
 void BigBannerPromotion::closeBanner() {

@@ -49,5 +49,4 @@ class BigBannerPromotion : public eng::Screen, public Music {
   bool pictureDownloaded_ = false;       // "downloadBigBanner" when built
   eng::Node* root_ = nullptr;            // the scene file's root; not owned
   eng::Timeline* timeline_ = nullptr;    // runs on root_; not owned
-  eng::Vec2 touchPoint_{0, 0};
 };

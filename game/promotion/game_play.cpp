@@ -15,6 +15,7 @@
 #include "engine/storage/settings.h"
 #include "game/ads/root.h"
 #include "game/app/stored_keys.h"
+#include "game/promotion/overlay_scene.h"
 #include "game/promotion/promotion.h"
 
 namespace act = eng::act;
@@ -43,10 +44,6 @@ void GamePlay::createAllListener() {
   listener->onBegan = [this](const std::vector<eng::Touch>& touches) {
     if (!touches.empty()) touchBegan(touches.front());
   };
-  listener->onMoved = [this](const std::vector<eng::Touch>& touches) {
-    if (!touches.empty()) touchPoint_ = touches.front().location();
-  };
-  listener->onEnded = listener->onMoved;
   eng::InputRouter::instance().addForNode(listener, this);
 }
 
@@ -55,16 +52,9 @@ void GamePlay::initGame() {
   store().setBool(keys::hidetestbaanner, true);
   Root::getInstance()->hideAds(kBannerSlot);
 
-  root_ = eng::SceneFile::loadNode(kSceneFile);
-  root_->setPosition(480, 320);
-  root_->setAnchor({0.5f, 0.5f});
-  root_->setGlobalZOrder(3);
-  addChild(root_, 0);
-
-  timeline_ = eng::SceneFile::loadTimeline(kSceneFile);
-  root_->runAction(timeline_);
-  timeline_->gotoFrameAndPause(0);
-  timeline_->play("showScreen", false);
+  const OverlayScene overlay = addOverlayScene(this, kSceneFile, "showScreen");
+  root_ = overlay.root;
+  timeline_ = overlay.timeline;
 
   closeButton_ = eng::SceneFile::child(root_, "crossbtn");
   nextButton_ = eng::SceneFile::child(root_, "nextbtn");
@@ -89,8 +79,8 @@ void GamePlay::initGame() {
 }
 
 void GamePlay::touchBegan(const eng::Touch& touch) {
-  touchPoint_ = touch.locationIn(*root_);
-  auto hit = [this](eng::Node* n) { return n->visible() && n->boundingBox().contains(touchPoint_); };
+  const eng::Vec2 p = touch.locationIn(*root_);
+  auto hit = [&p](eng::Node* n) { return n->visible() && n->boundingBox().contains(p); };
   // Every test runs for the same touch, one after another.
   if (hit(closeButton_)) closeScreen();
   if (hit(nextButton_)) timeline_->play("nextScreen", false);

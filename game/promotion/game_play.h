@@ -18,6 +18,7 @@
 
 #include "engine/base/geometry.h"
 #include "engine/scene/stage.h"
+#include "game/promotion/promotion.h"
 
 namespace eng {
 class Picture;
@@ -27,7 +28,8 @@ class Touch;
 
 class GamePlay : public eng::Screen {
  public:
-  static constexpr int kTiles = 11;
+  // One tile per picture of the more-apps feed.
+  static constexpr int kTiles = Promotion::kMoreAppsPictures;
 
   // The two numbers have no effect; every caller passes 1 and 2.
   static GamePlay* scene(int a, int b);
@@ -53,5 +55,4 @@ class GamePlay : public eng::Screen {
   bool picturesDownloaded_ = false;             // "downloadmoreapps" when built
   eng::Node* root_ = nullptr;                   // the scene file's root; not owned
   eng::Timeline* timeline_ = nullptr;           // runs on root_; not owned
-  eng::Vec2 touchPoint_{0, 0};
 };

@@ -8,10 +8,7 @@
 #include "engine/particles/emitter.h"
 #include "engine/scene/picture.h"
 #include "engine/scenefile/scene_file.h"
-#include "game/activities/dressup/dress_up_scene.h"
-#include "game/activities/freeze/freeze_scene.h"
-#include "game/activities/octopus/octopus_scene.h"
-#include "game/activities/ship/ship_scene.h"
+#include "game/screens/activity_scenes.h"
 #include "game/screens/main_menu.h"
 
 namespace act = eng::act;
@@ -19,16 +16,6 @@ using eng::SceneFile;
 
 namespace {
 constexpr const char* kFile = "Selection.csb";
-
-// Where each button leads, in the order the hit tests run: home first, then
-// the activities by number.
-using SceneFactory = eng::Stage* (*)();
-constexpr SceneFactory kActivities[4] = {
-    &GamePlaySceneFreeze::createScene,
-    &GamePlaySceneOctupusStuck::createScene,
-    &GamePlaySceneLevel3::createScene,
-    &GamePlayScenceDressUp::createScene,
-};
 }  // namespace
 
 eng::Stage* GamePlaySceneSelection::createScene() {
@@ -143,12 +130,14 @@ bool GamePlaySceneSelection::onTouchBegan(const eng::Touch& touch) {
   // The more-apps screen opens and the tests below still run.
   if (moreApps_->boundingBox().contains(p)) openMoreApps();
 
+  // Where the touched button leads, in the order the hit tests run: home
+  // first, then the activities by number.
   SceneFactory target = nullptr;
   if (home_->boundingBox().contains(p)) {
     target = &MainMenu::createScene;
   } else {
     for (int i = 0; i < 4 && !target; ++i)
-      if (buttons_[i]->boundingBox().contains(p)) target = kActivities[i];
+      if (buttons_[i]->boundingBox().contains(p)) target = kActivityScenes[i];
   }
   if (!target) return true;
 
