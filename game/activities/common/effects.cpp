@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "engine/action/action.h"
+#include "engine/core/engine.h"
 #include "engine/particles/emitter.h"
+#include "engine/physics/physics_body.h"
 #include "engine/scene/picture.h"
 #include "game/app/music.h"
 
@@ -75,6 +77,16 @@ bool RubBar::advance() {
 }
 
 float RubBar::fill() const { return inner_->scaleX(); }
+
+void addEdgeBox(eng::Node* layer) {
+  const eng::Engine& engine = eng::Engine::instance();
+  const eng::Size visible = engine.visibleSize();
+  const eng::Vec2 origin = engine.visibleOrigin();
+  eng::Node* edge = eng::Node::create();
+  edge->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
+  edge->setPhysicsBody(eng::PhysicsBody::createEdgeBox(visible, eng::PhysicsMaterial{}, 3));
+  layer->addChild(edge, 0, "edgeBox");
+}
 
 void sendHome(eng::Node* tool, eng::Vec2 home, float seconds) { tool->runAction(act::moveTo(seconds, home)); }
 

@@ -76,6 +76,11 @@ class RubBar {
   eng::Node* inner_ = nullptr;  // owned by the scene tree
 };
 
+// The physics edge of the screen: an edge box of the visible size (default
+// material, border 3) on a node named "edgeBox" at the visible centre, added
+// to `layer` at local z 0.
+void addEdgeBox(eng::Node* layer);
+
 // Sends a released tool home: a move of `seconds` to `home`.
 void sendHome(eng::Node* tool, eng::Vec2 home, float seconds = 0.2f);
 

@@ -42,12 +42,6 @@ constexpr Eater kEaters[GamePlayScenceDressUp::kFoods] = {
 constexpr int kLastFood = GamePlayScenceDressUp::kFoods - 1;
 constexpr int kFirstFriendCategory = 4;  // categories 4 ... 6 dress the friend
 
-Vec2 visibleCentre() {
-  const eng::Size visible = eng::Engine::instance().visibleSize();
-  const Vec2 origin = eng::Engine::instance().visibleOrigin();
-  return {origin.x + visible.width / 2, origin.y + visible.height / 2};
-}
-
 eng::Node* follow(eng::Node* from, const std::vector<const char*>& chain) {
   for (const char* name : chain) from = SceneFile::child(from, name);
   return from;
@@ -81,12 +75,7 @@ GamePlayScenceDressUp::~GamePlayScenceDressUp() = default;
 
 void GamePlayScenceDressUp::setPhyWorld(eng::PhysicsWorld* world) {
   world_ = world;
-  eng::PhysicsBody* edge =
-      eng::PhysicsBody::createEdgeBox(eng::Engine::instance().visibleSize(), eng::PhysicsMaterial{}, 3);
-  eng::Node* edgeNode = eng::Node::create();
-  edgeNode->setPosition(visibleCentre());
-  edgeNode->setPhysicsBody(edge);
-  addChild(edgeNode, 0, "edgeBox");
+  activity::addEdgeBox(this);
 }
 
 bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {

@@ -8,7 +8,6 @@
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
 #include "engine/particles/emitter.h"
-#include "engine/physics/physics_body.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/picture.h"
 #include "engine/scenefile/scene_file.h"
@@ -30,7 +29,6 @@ constexpr int kButtonZ = 1;
 constexpr eng::Vec2 kHomeButton{154.9f, 39};
 constexpr eng::Vec2 kNextButton{235.75f, 39};
 constexpr eng::Vec2 kSoundButton{681.28f, 39};
-constexpr float kEdgeBorder = 3;
 
 std::string numbered(const char* name, int n) { return name + std::to_string(n); }
 }  // namespace
@@ -49,13 +47,7 @@ GamePlaySceneFreeze::~GamePlaySceneFreeze() = default;
 
 void GamePlaySceneFreeze::setPhyWorld(eng::PhysicsWorld* world) {
   world_ = world;
-  const eng::Engine& engine = eng::Engine::instance();
-  const eng::Size visible = engine.visibleSize();
-  const eng::Vec2 origin = engine.visibleOrigin();
-  eng::Node* edge = eng::Node::create();
-  edge->setPhysicsBody(eng::PhysicsBody::createEdgeBox(visible, eng::PhysicsMaterial{}, kEdgeBorder));
-  edge->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
-  addChild(edge, 0, "edgeBox");
+  activity::addEdgeBox(this);
 }
 
 bool GamePlaySceneFreeze::init(eng::PhysicsWorld* world) {

@@ -362,7 +362,7 @@ void GamePlaySceneFreeze::stopRubSound() {
 
 void GamePlaySceneFreeze::releaseTools() {
   auto goHome = [](eng::Node* tool, Vec2 home, std::function<void()> then) {
-    tool->runAction(act::sequence({act::moveTo(kHomeSeconds, home), act::delay(kHomeSeconds), act::call(then)}));
+    activity::sendHomeThen(tool, home, kHomeSeconds, kHomeSeconds, std::move(then));
   };
 
   if (bowlHeld_) {
@@ -381,7 +381,7 @@ void GamePlaySceneFreeze::releaseTools() {
   if (litterHeld_[i]) {
     litterHeld_[i] = false;
     hand_.hide();
-    litter_[i]->runAction(act::moveTo(kHomeSeconds, litterRest_[i]));
+    activity::sendHome(litter_[i], litterRest_[i], kHomeSeconds);
     runAction(act::sequence({act::delay(kHomeSeconds), act::call([this, i] { activity::pulse(*this, litter_[i]); })}));
   }
   if (brushHeld_) {

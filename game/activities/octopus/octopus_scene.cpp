@@ -29,11 +29,7 @@ GamePlaySceneOctupusStuck* GamePlaySceneOctupusStuck::create(eng::PhysicsWorld* 
 
 void GamePlaySceneOctupusStuck::setPhyWorld(eng::PhysicsWorld* world) {
   world_ = world;
-  const eng::Size visible = eng::Engine::instance().visibleSize();
-  eng::Node* edge = eng::Node::create();
-  edge->setPosition(visible.width / 2, visible.height / 2);
-  edge->setPhysicsBody(eng::PhysicsBody::createEdgeBox(visible, eng::PhysicsMaterial{}, 3));
-  addChild(edge, 0, "edgeBox");
+  activity::addEdgeBox(this);
 }
 
 bool GamePlaySceneOctupusStuck::init(eng::PhysicsWorld* world) {
