@@ -67,6 +67,14 @@ struct SceneRow {
 
 void PrintTo(const SceneRow& row, std::ostream* os) { *os << row.file << " (" << row.usedBy << ")"; }
 
+// A parameterised test's name from its file name: letters and digits kept,
+// everything else '_'.
+std::string testNameOf(const char* file) {
+  std::string name;
+  for (const char* c = file; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
 // --- helpers for the pose conditions -----------------------------------------
 
 // Whether a node's box (in design space) lies wholly off the screen.
@@ -1185,12 +1193,7 @@ TEST_P(SceneFileCheck, HoldsWhatTheScreenUses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, SceneFileCheck, ::testing::ValuesIn(scenes()),
-                         [](const ::testing::TestParamInfo<SceneRow>& info) {
-                           std::string name;
-                           for (const char* c = info.param.file; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         [](const ::testing::TestParamInfo<SceneRow>& info) { return testNameOf(info.param.file); });
 
 class LooseFileCheck : public ContentCheck, public ::testing::WithParamInterface<FileRow> {};
 
@@ -1267,12 +1270,7 @@ TEST_F(ContentCheck, EverySoundIsAWavTuneOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, LooseFileCheck, ::testing::ValuesIn(files()),
-                         [](const ::testing::TestParamInfo<FileRow>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         [](const ::testing::TestParamInfo<FileRow>& info) { return testNameOf(info.param.name); });
 
 }  // namespace
 
@@ -1516,12 +1514,7 @@ const std::vector<SceneRow>& freezeScenes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrozenFish, SceneFileCheck, ::testing::ValuesIn(freezeScenes()),
-                         [](const ::testing::TestParamInfo<SceneRow>& info) {
-                           std::string name;
-                           for (const char* c = info.param.file; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         [](const ::testing::TestParamInfo<SceneRow>& info) { return testNameOf(info.param.file); });
 
 std::vector<FileRow> freezeFiles() {
   static std::vector<std::string> names;
@@ -1542,11 +1535,6 @@ std::vector<FileRow> freezeFiles() {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrozenFish, LooseFileCheck, ::testing::ValuesIn(freezeFiles()),
-                         [](const ::testing::TestParamInfo<FileRow>& info) {
-                           std::string name;
-                           for (const char* c = info.param.name; *c; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         [](const ::testing::TestParamInfo<FileRow>& info) { return testNameOf(info.param.name); });
 
 }  // namespace

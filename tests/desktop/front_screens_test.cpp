@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/desktop/child_run_fixture.h"
 
 namespace {
 
@@ -77,15 +78,9 @@ class FrontScreens : public ::testing::TestWithParam<Activity> {
     const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN
                             "' --headless --seed 3 --promotion-url http://127.0.0.1:9 --script '" + script.string() + "' --writable-dir '" +
                             (dir_ / "w").string() + "' > '" + (dir_ / "out.txt").string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return desktoptest::exitStatusOf(cmd);
   }
-  std::string output() const {
-    std::ifstream in(dir_ / "out.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string output() const { return desktoptest::slurp(dir_ / "out.txt"); }
   fs::path dir_;
 };
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "tests/desktop/child_run_fixture.h"
 #include "tests/desktop/sample_server_fixture.h"
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,15 +55,9 @@ class OverlayRunner : public ::testing::TestWithParam<OverlayRun> {
                             "' --headless --seed 1 --content '" CORAL_CONTENT_DIR "' --script '" CORAL_SOURCE_DIR
                             "/tests/" + script + "' --trace '" + (dir_ / "trace.txt").string() + "' --writable-dir '" +
                             (dir_ / "w").string() + "' " + extra + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return desktoptest::exitStatusOf(cmd);
   }
-  std::string read(const char* name) const {
-    std::ifstream in(dir_ / name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string read(const char* name) const { return desktoptest::slurp(dir_ / name); }
   std::vector<std::string> traceLines() const {
     std::vector<std::string> out;
     std::ifstream in(dir_ / "trace.txt");

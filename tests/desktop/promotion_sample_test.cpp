@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
+#include "tests/desktop/child_run_fixture.h"
 #include "tests/desktop/sample_server_fixture.h"
 #include "engine/storage/settings.h"
 
@@ -23,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using desktoptest::slurp;
 
 using desktoptest::SampleServer;
 

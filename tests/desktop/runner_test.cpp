@@ -8,23 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "engine/image/image.h"
+#include "tests/desktop/child_run_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using desktoptest::slurp;
 
 std::vector<std::string> lines(const fs::path& p) {
   std::vector<std::string> out;
@@ -64,8 +59,7 @@ class RunnerTest : public ::testing::Test {
   int runBare(const std::string& args) {
     const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 60 '" CORAL_DESKTOP_BIN
                             "' " + args + offline(args) + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return desktoptest::exitStatusOf(cmd);
   }
   fs::path write(const std::string& name, const std::string& text) {
     std::ofstream(dir_ / name) << text;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/image/image.h"
+#include "tests/desktop/child_run_fixture.h"
 
 namespace {
 
@@ -118,8 +119,7 @@ class WindowTest : public ::testing::Test {
                             "' --trace '" + (dir_ / (name + ".trace")).string() + "' --writable-dir '" +
                             (dir_ / (name + "-store")).string() + "' > '" + (dir_ / (name + ".out")).string() +
                             "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return desktoptest::exitStatusOf(cmd);
   }
   fs::path dir_;
 };
@@ -134,8 +134,7 @@ TEST_F(WindowTest, TheWindowShowsWhatTheHeadlessRunShows) {
   x.stop();
   ASSERT_EQ(play("headless", "env -u DISPLAY -u WAYLAND_DISPLAY", "--headless"), 0);
 
-  std::ifstream out(dir_ / "window.out");
-  const std::string said((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  const std::string said = desktoptest::slurp(dir_ / "window.out");
   EXPECT_NE(said.find("runner: window"), std::string::npos) << said;
   EXPECT_EQ(screensShown(dir_ / "window.trace"), screensShown(dir_ / "headless.trace"));
   EXPECT_FALSE(screensShown(dir_ / "headless.trace").empty());

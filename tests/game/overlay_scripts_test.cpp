@@ -5,19 +5,17 @@
 // test's writable directory.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "engine/core/window.h"
 #include "engine/platform/url_opener.h"
-#include "engine/render/frame_renderer.h"
-#include "engine/render/render_device.h"
 #include "engine/script/script.h"
 #include "engine/storage/settings.h"
 #include "game/app/stored_keys.h"
 #include "game/promotion/nixie_policy.h"
 #include "tests/game/promotion_fixture.h"
+#include "tests/game/script_capture_fixture.h"
 
 namespace {
 
@@ -25,25 +23,15 @@ class OverlayScripts : public promotiontest::PromotionTest {
  protected:
   void SetUp() override {
     PromotionTest::SetUp();
-    device_ = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
-    ASSERT_NE(device_, nullptr);
-    eng::Engine::instance().setWindow(std::make_unique<eng::PlainWindow>("test", eng::Size{960, 640}));
-    renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
-    renderer_->install();
-    const char* keep = std::getenv("CORAL_SHOT_DIR");
-    shotDir_ = keep && *keep ? std::string(keep) + "/" : writableDir();
+    capture_.install(writableDir());
   }
   void TearDown() override {
-    renderer_.reset();
-    device_.reset();
+    capture_.reset();
     PromotionTest::TearDown();
   }
   eng::script::Result play(const std::string& script) {
     eng::script::Options o;
-    o.screenshot = [this](const std::string& file) -> std::string {
-      shots_.push_back(shotDir_ + file);
-      return renderer_->captureNow(shots_.back()).empty() ? "not written" : "";
-    };
+    o.screenshot = capture_.hook(shots_);
     return eng::script::runFile(sourceDir() + "/tests/game/scripts/" + script, o);
   }
   void expectShots() {
@@ -55,9 +43,7 @@ class OverlayScripts : public promotiontest::PromotionTest {
     return false;
   }
 
-  std::unique_ptr<eng::RenderDevice> device_;
-  std::unique_ptr<eng::FrameRenderer> renderer_;
-  std::string shotDir_;
+  gametest::ScriptCapture capture_;
   std::vector<std::string> shots_;
 };
 
