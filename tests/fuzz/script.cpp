@@ -62,7 +62,9 @@ void setUp() {
 bool couldRunLong(std::string_view text) {
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of("\n\r", start);
+    // Lines end at a line feed only, as the script reader sees them (a
+    // carriage return is blank space within a line).
+    std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
     const std::string line(text.substr(start, end - start));
     start = end + 1;
