@@ -89,13 +89,23 @@ struct Env {
 
 enum class Wave { Sine, Triangle, Square, Brass, Bell, Metal, Voice };
 
-// One oscillator value at phase `p` (in cycles) and time `t` into the note.
-double wave(Wave w, double p, double t) {
+// The sum of a wave's harmonics up to 10 kHz, so that a bright wave does
+// not fold back below the top of the band as inharmonic whistles.
+double harmonics(double p, double hz, const std::function<double(int)>& amp) {
+  double v = 0;
+  for (int k = 1; k * hz < 10000 && k <= 40; ++k) v += amp(k) * std::sin(kTau * k * p);
+  return v;
+}
+
+// One oscillator value at phase `p` (in cycles), frequency `hz` and time `t`
+// into the note.
+double wave(Wave w, double p, double hz, double t) {
   const double f = p - std::floor(p);
   switch (w) {
     case Wave::Sine: return std::sin(kTau * p);
     case Wave::Triangle: return 1 - 4 * std::abs(f - 0.5);
-    case Wave::Square: return f < 0.25 ? 0.8 : -0.27;  // a quarter-duty pulse, centred
+    case Wave::Square:  // a quarter-duty pulse: a chiptune's voice
+      return harmonics(p, hz, [](int k) { return 1.2 * std::sin(std::numbers::pi * k * 0.25) / k; });
     case Wave::Brass: {  // the first harmonics of a saw: bright but not harsh
       double v = 0;
       for (int k = 1; k <= 6; ++k) v += std::sin(kTau * k * p) / k;
@@ -107,7 +117,8 @@ double wave(Wave w, double p, double t) {
     case Wave::Metal:  // inharmonic partials: struck metal
       return std::sin(kTau * p) + 0.7 * std::sin(kTau * 2.76 * p) * std::exp(-t * 10) +
              0.5 * std::sin(kTau * 5.4 * p) * std::exp(-t * 22) + 0.3 * std::sin(kTau * 8.93 * p) * std::exp(-t * 35);
-    case Wave::Voice: return 2 * f - 1;  // a glottal buzz for the formant filters
+    case Wave::Voice:  // a buzz for the formant filters, its overtones falling as a throat's do
+      return harmonics(p, hz, [](int k) { return 0.8 / std::pow(k, 1.5); });
   }
   return 0;
 }
@@ -132,7 +143,7 @@ void play(Track& track, const Note& n) {
     const double t = double(i) / kRate;
     double f = n.from * std::pow(to / n.from, std::min(1.0, t / slide));
     if (n.vibrato > 0) f *= 1 + n.vibrato * std::sin(kTau * n.vibratoHz * t) * std::min(1.0, t / 0.1);
-    track.add(first + i, n.amp * n.env.at(t, n.hold) * wave(n.shape, phase, t));
+    track.add(first + i, n.amp * n.env.at(t, n.hold) * wave(n.shape, phase, f, t));
     phase += f / kRate;
   }
 }
@@ -175,19 +186,25 @@ struct Burst {
   Biquad::Kind filter = Biquad::BandPass;
   double from = 1000, to = 0, q = 1;
   double grain = 0;
+  bool steep = false;  // two filters in a row: a darker, narrower band
 };
 
 void noise(Track& track, Rng& rng, const Burst& b) {
-  Biquad f(b.filter, b.from, b.q);
+  Biquad f(b.filter, b.from, b.q), g(b.filter, b.from, b.q);
   const long first = std::lround(b.start * kRate);
   const long count = std::lround((b.hold + b.env.release) * kRate);
   const double to = b.to > 0 ? b.to : b.from;
   double flutter = 1;
   for (long i = 0; i < count; ++i) {
     const double t = double(i) / kRate;
-    if (i % 32 == 0 && to != b.from) f.tune(b.from * std::pow(to / b.from, std::min(1.0, t / b.hold)));
+    if (i % 32 == 0 && to != b.from) {
+      const double hz = b.from * std::pow(to / b.from, std::min(1.0, t / b.hold));
+      f.tune(hz);
+      g.tune(hz);
+    }
     if (b.grain > 0 && i % 90 == 0) flutter = 1 - b.grain * rng.uniform();
-    track.add(first + i, b.amp * flutter * b.env.at(t, b.hold) * f(rng.white()));
+    const double y = f(rng.white());
+    track.add(first + i, b.amp * flutter * b.env.at(t, b.hold) * (b.steep ? g(y) : y));
   }
 }
 
@@ -308,32 +325,32 @@ Track shutter(const Args& a) {
 
 // Strokes of filtered noise with a flutter, spread round the track:
 // a pencil's scratch, a brush's bristles, a cloth's rub.
-void strokes(Track& t, Rng& rng, int count, double centre, double q, double grain, double gap) {
+void strokes(Track& t, Rng& rng, int count, double centre, double q, double grain, double gap, bool steep) {
   const double each = t.seconds() / count;
   for (int i = 0; i < count; ++i) {
     const double len = each * rng.between(1 - gap - 0.1, 1 - gap);
     noise(t, rng,
           {.start = each * i, .hold = len * 0.75, .env = {len * 0.25, len, 1, len * 0.25},
            .amp = rng.between(0.75, 1), .from = centre * rng.between(0.85, 1.15), .to = centre * rng.between(0.85, 1.15),
-           .q = q, .grain = grain});
+           .q = q, .grain = grain, .steep = steep});
   }
 }
 
 Track write(const Args& a) {
   Track t = a.track(1.2);
-  strokes(t, a.rng, 5, a.param("pitch", 3800), 1.8, 0.8, 0.25);
+  strokes(t, a.rng, 5, a.param("pitch", 3800), 1.8, 0.8, 0.25, false);
   return t;
 }
 
 Track scrub(const Args& a) {
   Track t = a.track(0.8);
-  strokes(t, a.rng, 4, a.param("pitch", 2800), 0.9, 0.5, 0.1);
+  strokes(t, a.rng, 4, a.param("pitch", 2800), 0.9, 0.5, 0.1, false);
   return t;
 }
 
 Track rub(const Args& a) {
   Track t = a.track(1.2);
-  strokes(t, a.rng, 3, a.param("pitch", 900), 0.7, 0.15, 0.05);
+  strokes(t, a.rng, 3, a.param("pitch", 900), 0.7, 0.15, 0.05, true);
   return t;
 }
 
@@ -471,12 +488,14 @@ Track squeak(const Args& a) {
   return t;
 }
 
-// Lub-dub: two low beats, the second softer.
+// Lub-dub: two low beats, the second softer; a triangle wave, so its
+// overtones carry the beat on a small speaker that cannot play the fundamental.
 Track heartbeat(const Args& a) {
   Track t = a.track(0.85);
-  const double p = a.param("pitch", 62);
-  play(t, {.hold = 0.12, .from = p, .to = p * 0.75, .env = {0.004, 0.05, 0, 0.05}});
-  play(t, {.start = 0.24, .hold = 0.1, .from = p * 1.15, .to = p * 0.8, .amp = 0.7, .env = {0.004, 0.04, 0, 0.05}});
+  const double p = a.param("pitch", 75);
+  play(t, {.hold = 0.12, .from = p, .to = p * 0.75, .shape = Wave::Triangle, .env = {0.004, 0.05, 0, 0.05}});
+  play(t, {.start = 0.24, .hold = 0.1, .from = p * 1.15, .to = p * 0.8, .shape = Wave::Triangle, .amp = 0.7,
+           .env = {0.004, 0.04, 0, 0.05}});
   return t;
 }
 

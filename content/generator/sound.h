@@ -15,7 +15,7 @@ namespace contentgen {
 constexpr int kSoundRate = 22050;
 
 // Bump when the synthesis changes, so every sound is made again.
-constexpr const char* kSoundVersion = "4";
+constexpr const char* kSoundVersion = "8";
 
 struct SoundRecipe {
   std::string purpose;                   // a word of the vocabulary

@@ -106,6 +106,7 @@ struct Measured {
   double attackMs = 0;               // from the first sound to half the level of its first burst
   int onsets = 0;                    // bursts: the 5 ms level rises past a quarter of the loudest after a near silence
   double joinStep = 0, stepNearJoin = 0;  // the step from the last sample to the first, the largest near them
+  double endLevel = 0, beforeEndLevel = 0;  // the last millisecond, and the one 5 ms before it
 };
 
 Measured measure(const std::vector<double>& x) {
@@ -153,6 +154,9 @@ Measured measure(const std::vector<double>& x) {
   for (std::size_t i = 0; i + 1 < near; ++i)
     m.stepNearJoin = std::max({m.stepNearJoin, std::abs(x[i + 1] - x[i]),
                                std::abs(x[x.size() - 1 - i] - x[x.size() - 2 - i])});
+  const std::size_t ms = std::size_t(kRate * 0.001);
+  m.endLevel = rms(x, x.size() - ms, ms);
+  m.beforeEndLevel = rms(x, x.size() - 6 * ms, ms);
   return m;
 }
 
@@ -251,6 +255,11 @@ TEST(GeneratedSounds, LoopedSoundsJoinTheirEndToTheirStartWithoutAClick) {
         "sounds/stethoscope.mp3", "sounds/hammer.mp3", "sounds/PencilSounds.mp3", "sounds/drinking.mp3"}) {
     const Measured m = measure(samplesOf(name));
     EXPECT_LE(m.joinStep, m.stepNearJoin) << name;
+    // Nor does it fade out at its end (a dip at every repeat), unless it is
+    // quiet there anyway.
+    if (m.beforeEndLevel > 0.01 * m.peak) {
+      EXPECT_GT(m.endLevel, 0.4 * m.beforeEndLevel) << name;
+    }
     EXPECT_GT(m.seconds, 0.3) << name;
   }
   // The music is a whole tune, not a short cycle.
