@@ -481,7 +481,7 @@ bool sounds(const fs::path& table, const fs::path& outRoot, Manifest& manifest, 
       ++counts.kept;
       return true;
     }
-    if (!writeAll(out, contentgen::wavData(contentgen::synthesiseSound(recipe, w[0])))) {
+    if (!writeAll(out, contentgen::wavData(contentgen::synthesiseSound(recipe, fnv1a(w[0]))))) {
       std::fprintf(stderr, "contentgen: cannot write %s\n", out.c_str());
       return false;
     }

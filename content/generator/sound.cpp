@@ -24,15 +24,6 @@ namespace {
 constexpr double kRate = kSoundRate;
 constexpr double kTau = 2 * std::numbers::pi;
 
-std::uint64_t hashOf(const std::string& s) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (unsigned char c : s) {
-    h ^= c;
-    h *= 1099511628211ULL;
-  }
-  return h;
-}
-
 // splitmix64: the sound's own noise and choices, seeded by its name.
 class Rng {
  public:
@@ -323,34 +314,31 @@ Track shutter(const Args& a) {
   return t;
 }
 
-// Strokes of filtered noise with a flutter, spread round the track:
-// a pencil's scratch, a brush's bristles, a cloth's rub.
-void strokes(Track& t, Rng& rng, int count, double centre, double q, double grain, double gap, bool steep) {
-  const double each = t.seconds() / count;
-  for (int i = 0; i < count; ++i) {
-    const double len = each * rng.between(1 - gap - 0.1, 1 - gap);
-    noise(t, rng,
+// Strokes of filtered noise with a flutter, spread round the track: a
+// pencil's scratch, a brush's bristles, a cloth's rub.
+struct Strokes {
+  double seconds;  // the default length
+  int count;
+  double pitch, q;  // the band's default centre and its narrowness
+  double grain, gap;  // the flutter's depth; the quiet between strokes, as a fraction of each
+  bool steep;
+};
+
+constexpr Strokes kPencil{1.2, 5, 3800, 1.8, 0.8, 0.25, false};
+constexpr Strokes kBristles{0.8, 4, 2800, 0.9, 0.5, 0.1, false};
+constexpr Strokes kCloth{1.2, 3, 900, 0.7, 0.15, 0.05, true};
+
+template <const Strokes& S>
+Track strokes(const Args& a) {
+  Track t = a.track(S.seconds);
+  const double each = t.seconds() / S.count, centre = a.param("pitch", S.pitch);
+  for (int i = 0; i < S.count; ++i) {
+    const double len = each * a.rng.between(1 - S.gap - 0.1, 1 - S.gap);
+    noise(t, a.rng,
           {.start = each * i, .hold = len * 0.75, .env = {len * 0.25, len, 1, len * 0.25},
-           .amp = rng.between(0.75, 1), .from = centre * rng.between(0.85, 1.15), .to = centre * rng.between(0.85, 1.15),
-           .q = q, .grain = grain, .steep = steep});
+           .amp = a.rng.between(0.75, 1), .from = centre * a.rng.between(0.85, 1.15),
+           .to = centre * a.rng.between(0.85, 1.15), .q = S.q, .grain = S.grain, .steep = S.steep});
   }
-}
-
-Track write(const Args& a) {
-  Track t = a.track(1.2);
-  strokes(t, a.rng, 5, a.param("pitch", 3800), 1.8, 0.8, 0.25, false);
-  return t;
-}
-
-Track scrub(const Args& a) {
-  Track t = a.track(0.8);
-  strokes(t, a.rng, 4, a.param("pitch", 2800), 0.9, 0.5, 0.1, false);
-  return t;
-}
-
-Track rub(const Args& a) {
-  Track t = a.track(1.2);
-  strokes(t, a.rng, 3, a.param("pitch", 900), 0.7, 0.15, 0.05, true);
   return t;
 }
 
@@ -624,9 +612,9 @@ const Purpose kPurposes[] = {
     {"fanfare", " pitch ", 0.7, fanfare},
     {"cheer", " variant pitch ", 0.7, cheer},
     {"shutter", " ", 0.75, shutter},
-    {"write", " pitch length ", 0.5, write},
-    {"scrub", " pitch length ", 0.55, scrub},
-    {"rub", " pitch length ", 0.5, rub},
+    {"write", " pitch length ", 0.5, strokes<kPencil>},
+    {"scrub", " pitch length ", 0.55, strokes<kBristles>},
+    {"rub", " pitch length ", 0.5, strokes<kCloth>},
     {"eat", " ", 0.7, eat},
     {"drink", " pitch length ", 0.6, drink},
     {"voice", " syllables pitch ", 0.7, voice},
@@ -676,8 +664,11 @@ bool parseSoundRecipe(const std::vector<std::string>& words, SoundRecipe& recipe
     }
     char* end = nullptr;
     const double v = std::strtod(words[i + 1].c_str(), &end);
-    const double high = w == "length" ? 30 : w == "pitch" ? 8000 : w == "tempo" ? 240 : 24;
-    if (end == words[i + 1].c_str() || *end || !(v >= 0 && v <= high) || (w != "variant" && v == 0)) {
+    // variant 0-12 and syllables 1-8 are whole numbers; the rest are above 0.
+    const bool whole = w == "variant" || w == "syllables";
+    const double high = w == "length" ? 30 : w == "pitch" ? 8000 : w == "tempo" ? 240 : w == "variant" ? 12 : 8;
+    if (end == words[i + 1].c_str() || *end || !(v >= 0 && v <= high) || (w != "variant" && v == 0) ||
+        (whole && v != std::floor(v))) {
       error = "bad value \"" + words[i + 1] + "\" for " + w;
       return false;
     }
@@ -687,10 +678,10 @@ bool parseSoundRecipe(const std::vector<std::string>& words, SoundRecipe& recipe
   return true;
 }
 
-std::vector<std::int16_t> synthesiseSound(const SoundRecipe& recipe, const std::string& seed) {
+std::vector<std::int16_t> synthesiseSound(const SoundRecipe& recipe, std::uint64_t seed) {
   const Purpose* purpose = purposeNamed(recipe.purpose);
   if (!purpose) return {};
-  Rng rng(hashOf(seed));
+  Rng rng(seed);
   Track track = purpose->make(Args{recipe, rng});
   std::vector<double>& s = track.samples();
   // A one-shot ends in silence, so the mixer's cut at its end is no click.

@@ -15,7 +15,7 @@ namespace contentgen {
 constexpr int kSoundRate = 22050;
 
 // Bump when the synthesis changes, so every sound is made again.
-constexpr const char* kSoundVersion = "8";
+constexpr const char* kSoundVersion = "9";
 
 struct SoundRecipe {
   std::string purpose;                   // a word of the vocabulary
@@ -28,9 +28,9 @@ struct SoundRecipe {
 // unknown purpose or parameter, or a value out of range.
 bool parseSoundRecipe(const std::vector<std::string>& words, SoundRecipe& recipe, std::string& error);
 
-// The sound's samples; `seed` (the file name) seeds its noise and its
-// choices, so one name always gives the same bytes.
-std::vector<std::int16_t> synthesiseSound(const SoundRecipe& recipe, const std::string& seed);
+// The sound's samples; `seed` (a hash of the file name) seeds its noise and
+// its choices, so one name always gives the same bytes.
+std::vector<std::int16_t> synthesiseSound(const SoundRecipe& recipe, std::uint64_t seed);
 
 // Mono 16-bit PCM WAV data with the 44-byte header the mixer reads.
 std::string wavData(const std::vector<std::int16_t>& samples);

@@ -305,7 +305,7 @@ TEST_F(SoundGenerator, MakesTheSameBytesOnEveryRun) {
 
 TEST_F(SoundGenerator, StopsOnARowItCannotMake) {
   for (const char* row : {"x.mp3 kazoo", "x.mp3 click length 2", "x.mp3 pop pitch", "x.mp3 pop pitch high",
-                          "x.mp3 cheer variant -1"}) {
+                          "x.mp3 cheer variant 13", "x.mp3 voice syllables 1.5"}) {
     table(std::string("ok.mp3 click\n") + row + "\n");
     EXPECT_NE(generate(writableDir() + "out"), 0) << row;
     EXPECT_NE(errors().find("sounds.txt:2: x.mp3: "), std::string::npos) << row << ": " << errors();
