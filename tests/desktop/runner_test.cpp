@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -56,9 +57,14 @@ class RunnerTest : public ::testing::Test {
   // test's folder); returns its exit status. Output goes to out.txt.
   int run(const std::string& args) { return runBare(args + " --writable-dir '" + (dir_ / "w").string() + "'"); }
   // The same without the writable directory.
-  int runBare(const std::string& args) {
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 60 '" CORAL_DESKTOP_BIN
-                            "' " + args + offline(args) + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
+  int runBare(const std::string& args) { return runWith("", args); }
+  // Without a display, with these environment settings as well (env's
+  // options first, then its assignments); temporary
+  // folders go into the test's folder.
+  int runWith(const std::string& environment, const std::string& args) {
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " SDL_AUDIODRIVER=dummy TMPDIR='" +
+                            dir_.string() + "' timeout 60 '" CORAL_DESKTOP_BIN "' " + args + offline(args) + " > '" +
+                            (dir_ / "out.txt").string() + "' 2>&1";
     return desktoptest::exitStatusOf(cmd);
   }
   fs::path write(const std::string& name, const std::string& text) {
@@ -123,10 +129,31 @@ TEST_F(RunnerTest, TimedRunSavesScreenshotsEverySoManySeconds) {
   const fs::path shots = dir_ / "shots";
   ASSERT_EQ(run("--headless --demo --seconds 1 --screenshot-every 0.4 --screenshot-dir '" + shots.string() + "'"), 0)
       << output();
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(shots)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png"}));
+  EXPECT_EQ(desktoptest::filesIn(shots), (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png"}));
+}
+
+// No display, as SDL finds it: nothing at all, only its offscreen or dummy
+// driver, or an X display that does not answer. A window asked for is never
+// one nobody can see: the runner says so in one line naming the option to
+// use, and fails. A call that asks for nothing turns into the short
+// headless run, which saves its screenshots in a folder it names.
+TEST_F(RunnerTest, NoDisplayGivesOneLineForAWindowAndTheShortRunForABareCall) {
+  for (const std::string environment : {"-u XDG_RUNTIME_DIR", "SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=dummy",
+                                        "-u XDG_RUNTIME_DIR DISPLAY=:4093"}) {
+    SCOPED_TRACE(environment);
+    EXPECT_EQ(runWith(environment, "--seconds 1"), 2);
+    const std::string said = output();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("coral_desktop: cannot open a window: no display"), std::string::npos) << said;
+    EXPECT_NE(said.find("use --headless"), std::string::npos) << said;
+
+    EXPECT_EQ(runWith(environment, "--headless-if-no-display"), 0) << output();
+    EXPECT_NE(output().find("running the game headless for 6 s"), std::string::npos) << output();
+    const std::string shots = desktoptest::shortRunScreenshots(output());
+    ASSERT_EQ(shots.rfind(dir_.string() + "/coral-run-", 0), 0u) << output();
+    EXPECT_EQ(desktoptest::filesIn(shots),
+              (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png", "shot-0003.png"}));
+  }
 }
 
 TEST_F(RunnerTest, HeadlessFramesKeepRealTimeWhileARequestIsInFlight) {
