@@ -183,6 +183,34 @@ TEST_F(RunnerTest, HeadlessFramesKeepRealTimeWhileARequestIsInFlight) {
   EXPECT_NE(logged.find("(status 200)"), std::string::npos) << logged;
 }
 
+// The game's traces of every touch keep their text and reach the log file;
+// the console shows them only with --log-all.
+TEST_F(RunnerTest, PerTouchTracesGoToTheLogFileAndToTheConsoleOnlyWithLogAll) {
+  const fs::path script = write("touch.script",
+                                "wait 4.5\n"
+                                "expect-scene MainMenu\n"
+                                "tap @soundButton\n"
+                                "expect-store soundState false\n"
+                                "# an empty place: the menu's own touch handler\n"
+                                "tap 160 625\n");
+  const std::vector<std::string> traces = {"D/main: Java_com_mossberry_coralcarekids_GameActivity_nativeStart",
+                                           "sound is on?? 1", "is touch :: 1", "sound off call", " __ 1  __ e = 0",
+                                           "eye position  = "};
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "--log-all" : "--log only");
+    const fs::path log = dir_ / (all ? "all.txt" : "log.txt");
+    ASSERT_EQ(run("--headless --script '" + script.string() + "' --log '" + log.string() + "'" +
+                  (all ? " --log-all" : "")),
+              0)
+        << output();
+    for (const std::string& line : traces) {
+      EXPECT_NE(slurp(log).find("\n" + line), std::string::npos) << line;
+      EXPECT_EQ(output().find("\n" + line) != std::string::npos, all) << line << "\n" << output();
+    }
+    fs::remove_all(dir_ / "w");
+  }
+}
+
 TEST_F(RunnerTest, TheGameHoldsItsTouchGateClosedThroughTheSplash) {
   const fs::path script = write("launch.script",
                                 "wait 0.5\n"
