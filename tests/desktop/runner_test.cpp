@@ -261,7 +261,8 @@ TEST_F(RunnerTest, HelpListsEveryOptionAndBadOptionsFail) {
   ASSERT_EQ(run("--help"), 0);
   for (const char* option : {"--headless", "--seconds", "--script", "--trace", "--log", "--screenshot-dir",
                              "--screenshot-every", "--writable-dir", "--content", "--seed", "--promotion-url",
-                             "--privacy-url", "--demo", "--first-frame-clock", "--draw-all-frames", "--help"})
+                             "--privacy-url", "--demo", "--first-frame-clock", "--draw-all-frames", "--log-all",
+                             "--headless-if-no-display", "--help"})
     EXPECT_NE(output().find(option), std::string::npos) << option;
   EXPECT_EQ(run("--seconds soon"), 2);
   EXPECT_NE(output().find("--seconds needs a number"), std::string::npos);
