@@ -179,7 +179,7 @@ TEST_F(WindowTest, WithoutASoundDeviceTheConsoleStaysQuiet) {
   };
   const std::vector<Case> cases = {
       {"-u SDL_AUDIODRIVER", soundDevice ? "" : "runner: no audio device; playing without sound"},
-      {"SDL_AUDIODRIVER=alsa", "audio: playing without sound"},
+      {"SDL_AUDIODRIVER=alsa", soundDevice ? "" : "audio: playing without sound"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.audio);
