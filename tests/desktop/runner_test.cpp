@@ -138,8 +138,10 @@ TEST_F(RunnerTest, TimedRunSavesScreenshotsEverySoManySeconds) {
 // use, and fails. A call that asks for nothing turns into the short
 // headless run, which saves its screenshots in a folder it names.
 TEST_F(RunnerTest, NoDisplayGivesOneLineForAWindowAndTheShortRunForABareCall) {
+  // With DISPLAY set, SDL loads the D-Bus client library, which keeps an
+  // allocation past exit: leak checks stay with the other cases.
   for (const std::string environment : {"-u XDG_RUNTIME_DIR", "SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=dummy",
-                                        "-u XDG_RUNTIME_DIR DISPLAY=:4093"}) {
+                                        "-u XDG_RUNTIME_DIR DISPLAY=:4093 ASAN_OPTIONS=detect_leaks=0"}) {
     SCOPED_TRACE(environment);
     EXPECT_EQ(runWith(environment, "--seconds 1"), 2);
     const std::string said = output();
