@@ -29,7 +29,7 @@ Music::Music() : soundFlag_(store().getBool(keys::soundState, true)) {
 // --- sound ---------------------------------------------------------------------
 
 void Music::playbackGroundMusic(const std::string& file) {
-  eng::log("sound is on?? %d", soundFlag_ ? 1 : 0);
+  eng::logDetail("sound is on?? %d", soundFlag_ ? 1 : 0);
   if (soundFlag_) audio().playMusic(file, true);
 }
 
@@ -67,7 +67,7 @@ void Music::toggleSound() {
     soundButton_->runAction(act::sequence({act::eased(act::scaleTo(0.2f, 0.8f), eng::Easing::CubicInOut),
                                            act::eased(act::scaleTo(0.2f, 1.0f), eng::Easing::CubicInOut)}));
   }
-  eng::log("is touch :: %d", gateOpen ? 1 : 0);
+  eng::logDetail("is touch :: %d", gateOpen ? 1 : 0);
   if (!gateOpen) return;
 
   const char* picture;
@@ -75,7 +75,7 @@ void Music::toggleSound() {
     store().setBool(keys::soundState, true);
     soundFlag_ = true;
     setbackGroundMusicVolume(1.0f);
-    eng::log("sound on call");
+    eng::logDetail("sound on call");
     playbackGroundMusic("bg.mp3");
     picture = "soundOn.png";
   } else {
@@ -83,7 +83,7 @@ void Music::toggleSound() {
     soundFlag_ = false;
     // The music keeps playing, silently.
     setbackGroundMusicVolume(0.0f);
-    eng::log("sound off call");
+    eng::logDetail("sound off call");
     picture = "soundOff.png";
   }
   if (soundButton_) {
@@ -145,11 +145,11 @@ int Music::getQuardent(eng::Vec2 a, eng::Vec2 b) {
 void Music::iMover(float d, eng::Node* node, eng::Vec2 base, eng::Vec2 target) {
   node->stopAllActions();
   const eng::Vec2 w = node->toWorld(node->position());
-  eng::log("eye position  = %f,%f", w.x, w.y);
+  eng::logDetail("eye position  = %f,%f", w.x, w.y);
   const int q = getQuardent(w, target);
   if (q != 0 && w.x != kDesignWidth && w.y != kDesignHeight) {
     node->setPosition(base.x + d * (target.x - w.x) / (kDesignWidth - w.x),
                       base.y + d * (target.y - w.y) / (kDesignHeight - w.y));
   }
-  eng::log("%d", q);
+  eng::logDetail("%d", q);
 }

@@ -220,7 +220,7 @@ void MainMenu::startChoreography() {
 // Every hit test compares the point with the node's box in its parent's
 // space: the scene file's and the dialog's roots coincide with the layer.
 bool MainMenu::onTouchBegan(const eng::Touch& touch) {
-  eng::log(" __ %d  __ e = %d", isSceneTouchEnable() ? 1 : 0, busy_ ? 1 : 0);
+  eng::logDetail(" __ %d  __ e = %d", isSceneTouchEnable() ? 1 : 0, busy_ ? 1 : 0);
   if (busy_) return false;
   const eng::Vec2 p = touch.locationIn(*this);
   iMover(6, pupil_, pupilRest_, p);

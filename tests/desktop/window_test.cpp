@@ -165,4 +165,39 @@ TEST_F(WindowTest, TheWindowShowsWhatTheHeadlessRunShows) {
   }
 }
 
+// A window where the machine has no sound device and no runtime directory:
+// the dummy audio driver is picked before the mixer opens, with one line
+// saying so, and with SDL sent to ALSA, the library's own messages go to the
+// log file rather than the console.
+TEST_F(WindowTest, WithoutASoundDeviceTheConsoleStaysQuiet) {
+  XServer x;
+  if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
+  const bool soundDevice = fs::exists("/dev/snd");
+  struct Case {
+    std::string audio;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"-u SDL_AUDIODRIVER", soundDevice ? "" : "runner: no audio device; playing without sound"},
+      {"SDL_AUDIODRIVER=alsa", soundDevice ? "" : "audio: playing without sound"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.audio);
+    const fs::path out = dir_ / "quiet.out", log = dir_ / "quiet.log";
+    fs::remove(log);
+    const std::string cmd = "env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u PULSE_SERVER " + c.audio +
+                            " DISPLAY=" + x.display() + " ASAN_OPTIONS=detect_leaks=0 TMPDIR='" + dir_.string() +
+                            "' '" CORAL_DESKTOP_BIN "' --promotion-url http://127.0.0.1:9 --seconds 1 --writable-dir '" +
+                            (dir_ / "quiet-store").string() + "' --log '" + log.string() + "' > '" + out.string() +
+                            "' 2>&1";
+    ASSERT_EQ(desktoptest::exitStatusOf(cmd), 0) << desktoptest::slurp(out);
+    const std::string said = desktoptest::slurp(out);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    for (const char* noise : {"ALSA lib", "XDG_RUNTIME_DIR"}) EXPECT_EQ(said.find(noise), std::string::npos) << said;
+    if (c.audio == "SDL_AUDIODRIVER=alsa" && !soundDevice) {
+      EXPECT_NE(desktoptest::slurp(log).find("ALSA: "), std::string::npos) << desktoptest::slurp(log);
+    }
+  }
+}
+
 }  // namespace
