@@ -22,6 +22,8 @@
 #include "engine/files/content_paths.h"
 #include "engine/input/input_router.h"
 #include "engine/network/transport.h"
+#include "engine/platform/desktop/desktop_launcher.h"
+#include "engine/platform/url_opener.h"
 #include "engine/render/frame_renderer.h"
 #include "engine/render/render_device.h"
 #include "engine/scene/stage.h"
@@ -103,6 +105,7 @@ class Runner {
  private:
   bool setUp();
   bool openDevice();
+  void installLinkOpener();
   bool startGame();
   void toBackground();
   void toForeground();
@@ -196,6 +199,7 @@ bool Runner::openDevice() {
   if (headless_) device_ = eng::createRenderDevice(eng::RenderBackend::Headless, kDesign, "thisGame");
   if (!device_) return false;
   if (!headless_) eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Sdl));
+  if (!headless_) installLinkOpener();
   renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
   renderer_->install();
   // The runner's per-frame work wraps the renderer's frame.
@@ -208,6 +212,13 @@ bool Runner::openDevice() {
     afterFrame();
   });
   return true;
+}
+
+// In a window a person is at the desktop: links and the privacy page go to
+// the desktop's opener (xdg-open, found on PATH). Headless runs keep only
+// recording them.
+void Runner::installLinkOpener() {
+  eng::UrlOpener::shared().setLauncher(std::make_unique<eng::DesktopLauncher>());
 }
 
 bool Runner::startGame() {
@@ -380,6 +391,7 @@ int Runner::run() {
   renderer_.reset();
   device_.reset();
   eng::Audio::replaceShared(nullptr);
+  eng::UrlOpener::shared().setLauncher(nullptr);
   eng::setTraceSink(nullptr);
   eng::setLogFile("");
   return status;

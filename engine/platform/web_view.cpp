@@ -16,6 +16,27 @@ constexpr float kLineStep = kTextHeight * 1.6f;
 constexpr float kAdvance = kTextHeight * bitmap_font::kAdvance / bitmap_font::kGlyphHeight;
 }  // namespace
 
+namespace {
+
+class BrowserPages final : public WebPageHost {
+ public:
+  // Without a browser engine the page itself goes to the desktop's browser
+  // (only recorded when no launcher is installed, as in headless runs).
+  void show(const std::string& address) override { UrlOpener::shared().open(address); }
+  void close() override {}
+};
+
+std::unique_ptr<WebPageHost>& pageHost() {
+  static std::unique_ptr<WebPageHost> host = std::make_unique<BrowserPages>();
+  return host;
+}
+
+}  // namespace
+
+void WebView::setPageHost(std::unique_ptr<WebPageHost> host) {
+  pageHost() = host ? std::move(host) : std::make_unique<BrowserPages>();
+}
+
 WebView* WebView::create() { return makeObject<WebView>(); }
 
 bool WebView::init() {
@@ -30,9 +51,8 @@ void WebView::loadUrl(const std::string& address) {
   url_ = address;
   loaded_.push_back(address);
   trace("webview: load %s", address.c_str());
-  // Without a browser engine the page itself goes to the desktop's browser
-  // (only recorded when no launcher is installed, as in headless runs).
-  UrlOpener::shared().open(address);
+  showing_ = true;
+  pageHost()->show(address);
 }
 
 void WebView::setScalesPageToFit(bool on) {
@@ -47,6 +67,10 @@ void WebView::setContentSize(Size s) {
 
 void WebView::onExit() {
   trace("webview: removed (%s)", url_.c_str());
+  if (showing_) {
+    showing_ = false;
+    pageHost()->close();
+  }
   Node::onExit();
 }
 
