@@ -27,6 +27,8 @@ struct Options {
   // Print the steady clock's reading when the first frame has been drawn
   // (start-up figures compare it with the clock before the process began).
   bool firstFrameClock = false;
+  // A grown-up check before every link out of the game.
+  bool parentalGate = false;
   // No option but --content was given (./play with no arguments).
   bool bare = true;
 };

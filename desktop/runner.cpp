@@ -184,6 +184,7 @@ bool Runner::setUp() {
   config.promotionUrl = o_.promotionUrl;
   config.privacyUrl = o_.privacyUrl;
   config.headless = headless_;
+  config.parentalGate = o_.parentalGate;
   return true;
 }
 
