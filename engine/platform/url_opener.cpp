@@ -33,7 +33,6 @@ void UrlOpener::open(const std::string& address) {
     return;
   }
   if (guard_) {
-    trace("url: asked to open %s (guarded)", address.c_str());
     guard_(address, [address] { shared().openNow(address); });
     return;
   }
