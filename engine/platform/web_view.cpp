@@ -4,6 +4,8 @@
 
 #include "engine/base/object.h"
 #include "engine/base/trace.h"
+#include "engine/input/input_router.h"
+#include "engine/input/listeners.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/canvas.h"
@@ -44,6 +46,13 @@ bool WebView::init() {
   // A device's page view is a view of its own over the game's drawing,
   // whatever the node's place in the tree; the panel stands in for it there.
   setGlobalZOrder(kOverTheGame);
+  // A device's page view takes the touches that land on it; so does the
+  // panel, before any one-by-one listener of the game under it (the exit
+  // popup's buttons among them).
+  TouchOneByOneListener* touches = TouchOneByOneListener::create();
+  touches->setSwallowTouches(true);
+  touches->onBegan = [this](const Touch& t) { return visibleInTree() && worldBoundingBox().contains(t.location()); };
+  InputRouter::instance().addForNode(touches, this);
   return true;
 }
 

@@ -11,7 +11,8 @@
 // Either way the node draws a panel of its content size that shows the
 // address it was asked to load, and records every address it loaded. The
 // page view is placed by its centre (anchor 0.5, 0.5) and drawn over every
-// other node. Loading, resizing, the scale-to-fit switch and removal from
+// other node, and it takes the touches that land on it, as a device's page
+// view does (one-by-one listeners under it do not hear them). Loading, resizing, the scale-to-fit switch and removal from
 // the running stage are traced.
 #pragma once
 

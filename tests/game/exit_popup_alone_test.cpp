@@ -181,6 +181,22 @@ TEST_F(ExitPopupAlone, TheLevelUpMenuIgnoresTouchesUnderThePopup) {
   EXPECT_FALSE(store().has(keys::HandPointerPosition));
 }
 
+// The privacy page lies over the game, as a device's page view does: the
+// popup's buttons under it hear nothing there, and the back key closes it.
+TEST_F(ExitPopupAlone, UnderThePrivacyPageThePopupsButtonsHearNothing) {
+  run(MainMenu::createScene());
+  advance(6);
+  tapNode("policy");
+  showPopup();
+  EXPECT_TRUE(drawnAbove("nixiePolicy/pageView", "exitMenu/text/yes"));
+  tapNode("exitMenu/text/yes");
+  tapNode("exitMenu/text/no");
+  EXPECT_EQ(processExits, 0);
+  EXPECT_TRUE(static_cast<exitMenu*>(node("exitMenu"))->showing());
+  back();
+  EXPECT_FALSE(static_cast<exitMenu*>(node("exitMenu"))->showing());
+}
+
 // A screen that goes while its popup shows takes the popup with it: the
 // next screen's big banner must still open its link.
 TEST_F(ExitPopupAlone, LeavingTheMainOrLevelUpMenuWhileThePopupShowsLeavesExitVisibleFalse) {
