@@ -58,6 +58,15 @@ class ExitPopupAlone : public promotiontest::PromotionTest {
     advance(0.5);
     ASSERT_NE(node("GamePlay"), nullptr);
   }
+  // A finished activity's level-up menu over a promoted scene, its buttons live.
+  void levelUpLive(int activity) {
+    PromotedScene* scene = enterScene();
+    closeBigBanner();
+    LevelUp* menu = LevelUp::createLevelUp(nullptr, scene, activity);
+    scene->addChild(menu, 20);
+    menu->showLevel();
+    advance(1.6);
+  }
   // True when `above` is drawn after `below` in the running stage.
   bool drawnAbove(const std::string& above, const std::string& below) const {
     const std::vector<eng::Node*> order = eng::nodesInDrawingOrder(running());
@@ -166,12 +175,7 @@ TEST_F(ExitPopupAlone, YesOverAnyScreenOrOverlayStillEndsTheGame) {
 }
 
 TEST_F(ExitPopupAlone, TheLevelUpMenuIgnoresTouchesUnderThePopup) {
-  PromotedScene* scene = enterScene();
-  closeBigBanner();
-  LevelUp* menu = LevelUp::createLevelUp(nullptr, scene, 2);
-  scene->addChild(menu, 20);
-  menu->showLevel();
-  advance(1.6);
+  levelUpLive(2);
   showPopup();
   EXPECT_TRUE(drawnAbove("exitMenu/text/yes", "levelUpMenu"));
   eng::Stage* stage = running();
@@ -206,12 +210,7 @@ TEST_F(ExitPopupAlone, LeavingTheMainOrLevelUpMenuWhileThePopupShowsLeavesExitVi
     if (std::string(from) == "main menu") {
       run(MainMenu::createScene());
     } else {
-      PromotedScene* scene = enterScene();
-      closeBigBanner();
-      LevelUp* menu = LevelUp::createLevelUp(nullptr, scene, 1);
-      scene->addChild(menu, 20);
-      menu->showLevel();
-      advance(1.6);
+      levelUpLive(1);
     }
     showPopup();
     eng::Engine::instance().replaceStage(GamePlaySceneSelection::createScene(), 0.5f);
