@@ -53,6 +53,8 @@ const char* helpText() {
          "  --promotion-url URL     address of the promotion server\n"
          "  --privacy-url URL       address of the privacy-policy page\n"
          "  --demo                  run the engine's demo stage instead of the game\n"
+         "  --parental-gate         a grown-up check before every link out of the game\n"
+         "                          (as the stored \"parentalGate\" true does)\n"
          "  --draw-all-frames       headless: draw every frame (by default only the first\n"
          "                          and those a screenshot or capture needs)\n"
          "  --first-frame-clock     print \"runner start at N ns\" (the steady clock) on\n"
@@ -87,6 +89,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.headless = true;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--parental-gate") {
+      o.parentalGate = true;
     } else if (a == "--draw-all-frames") {
       o.drawAllFrames = true;
     } else if (a == "--first-frame-clock") {

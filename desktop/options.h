@@ -30,6 +30,8 @@ struct Options {
   // Detail lines (the game's traces of every touch) on the console too;
   // the log file has them always.
   bool logAll = false;
+  // A grown-up check before every link out of the game.
+  bool parentalGate = false;
   // No option but --content was given.
   bool bare = true;
   // Without a display, run the short headless run (./play asks for it when

@@ -23,6 +23,8 @@
 #include "engine/files/content_paths.h"
 #include "engine/input/input_router.h"
 #include "engine/network/transport.h"
+#include "engine/platform/desktop/desktop_launcher.h"
+#include "engine/platform/url_opener.h"
 #include "engine/render/frame_renderer.h"
 #include "engine/render/render_device.h"
 #include "engine/scene/stage.h"
@@ -131,6 +133,7 @@ class Runner {
   bool openWindow();
   bool setUp();
   bool openDevice();
+  void installLinkOpener();
   bool startGame();
   void toBackground();
   void toForeground();
@@ -211,6 +214,7 @@ bool Runner::setUp() {
   config.promotionUrl = o_.promotionUrl;
   config.privacyUrl = o_.privacyUrl;
   config.headless = headless_;
+  config.parentalGate = o_.parentalGate;
   return true;
 }
 
@@ -238,6 +242,7 @@ bool Runner::openDevice() {
     routeAlsaMessagesToLog();
     pickAudioDriver();
     eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Sdl));
+    installLinkOpener();
   }
   renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
   renderer_->install();
@@ -251,6 +256,13 @@ bool Runner::openDevice() {
     afterFrame();
   });
   return true;
+}
+
+// In a window a person is at the desktop: links and the privacy page go to
+// the desktop's opener (xdg-open, found on PATH). Headless runs keep only
+// recording them.
+void Runner::installLinkOpener() {
+  eng::UrlOpener::shared().setLauncher(std::make_unique<eng::DesktopLauncher>());
 }
 
 bool Runner::startGame() {
@@ -427,6 +439,7 @@ int Runner::run() {
   renderer_.reset();
   device_.reset();
   eng::Audio::replaceShared(nullptr);
+  eng::UrlOpener::shared().setLauncher(nullptr);
   eng::setTraceSink(nullptr);
   eng::setLogFile("");
   if (!shortRun_.folder.empty()) std::printf("screenshots of the run are in %s\n", shortRun_.screenshots().c_str());

@@ -10,6 +10,7 @@
 #include "engine/ui/button_menu.h"
 #include "engine/ui/picture_button.h"
 #include "game/app/stored_keys.h"
+#include "game/app/touch_hold.h"
 
 namespace act = eng::act;
 
@@ -61,7 +62,8 @@ void Music::menuSoundCallback(eng::PictureButton* sender) {
 }
 
 void Music::toggleSound() {
-  const bool gateOpen = isSceneTouchEnable();
+  // A popup that holds the touches (the grown-up check) keeps the switch as it is.
+  const bool gateOpen = isSceneTouchEnable() && !touchhold::heldByOther(this);
   // The press animation plays whether or not the gate lets the switch change.
   if (soundButton_) {
     soundButton_->runAction(act::sequence({act::eased(act::scaleTo(0.2f, 0.8f), eng::Easing::CubicInOut),

@@ -3,7 +3,9 @@
 // and the main menu for four seconds. The frames captured in the window at
 // 2 s and 4 s must match the headless frames of the same moments: same
 // size, a small pixel difference, and the same stages and layers in the
-// trace. Skips, saying why, where Xvfb is missing or cannot start.
+// trace. In the window, the privacy button hands the privacy page to the
+// desktop's opener (a stand-in "xdg-open" first on PATH). Skips, saying
+// why, where Xvfb is missing or cannot start.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -198,6 +200,29 @@ TEST_F(WindowTest, WithoutASoundDeviceTheConsoleStaysQuiet) {
       EXPECT_NE(desktoptest::slurp(log).find("ALSA: "), std::string::npos) << desktoptest::slurp(log);
     }
   }
+}
+
+TEST_F(WindowTest, ThePrivacyButtonHandsThePageToTheDesktopsOpener) {
+  XServer x;
+  if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
+  // The stand-in opener writes its one argument to a file.
+  const fs::path bin = dir_ / "bin", written = dir_ / "opened.txt";
+  fs::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << written.string() << "'\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  std::ofstream(dir_ / "privacy.script") << "wait 3.6\nexpect-scene MainMenu\nwait 5.5\ntap @policy\n"
+                                            "expect-layer nixiePolicy\nwait 1\n";
+  const std::string address = "https://example.org/privacy-mobile.html";
+  const std::string cmd = "env -u WAYLAND_DISPLAY DISPLAY=" + x.display() + " ASAN_OPTIONS=detect_leaks=0 PATH='" +
+                          bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
+                          "' SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN "' --promotion-url http://127.0.0.1:9 --privacy-url " +
+                          address + " --script '" + (dir_ / "privacy.script").string() + "' --writable-dir '" +
+                          (dir_ / "store").string() + "' > '" + (dir_ / "privacy.out").string() + "' 2>&1";
+  ASSERT_EQ(desktoptest::exitStatusOf(cmd), 0) << desktoptest::slurp(dir_ / "privacy.out");
+  EXPECT_NE(desktoptest::slurp(dir_ / "privacy.out").find("runner: window"), std::string::npos);
+  // The opener runs detached from the game: give it a moment to write.
+  for (int i = 0; i < 100 && !fs::exists(written); ++i) usleep(20000);
+  EXPECT_EQ(desktoptest::slurp(written), address + "\n");
 }
 
 }  // namespace
