@@ -104,6 +104,24 @@ TEST_F(RenderTest, RedPictureFillsItsBoxOnly) {
   EXPECT_TRUE(near(at(*img, {480, 365}), kBlack));  // above it
 }
 
+// A picture shown in a node's box keeps the box and is drawn as large as
+// fits it, keeping its aspect, centred: a wide one in a square box leaves
+// bands above and below, a tall one bands left and right.
+TEST_F(RenderTest, PictureInABoxIsDrawnFittedKeepingItsAspect) {
+  eng::Picture* wide = solid(200, 200, kWhite, {240, 320});
+  wide->setImageInBox(eng::Image::solid(40, 10, kRed, "wide"));
+  eng::Picture* tall = solid(200, 200, kWhite, {720, 320});
+  tall->setImageInBox(eng::Image::solid(10, 40, kGreen, "tall"));
+  run(stageWith({wide, tall}));
+  EXPECT_EQ(wide->contentSize(), eng::Size(200, 200));
+  auto img = frame();
+  EXPECT_TRUE(near(at(*img, {240, 320}), kRed));
+  EXPECT_TRUE(near(at(*img, {145, 320}), kRed));   // the full width of the box
+  EXPECT_TRUE(near(at(*img, {240, 340}), kBlack));  // the band above: 200 x 50 drawn
+  EXPECT_TRUE(near(at(*img, {720, 410}), kGreen));  // the full height
+  EXPECT_TRUE(near(at(*img, {750, 320}), kBlack));  // the band right of it
+}
+
 TEST_F(RenderTest, RotatedChildOfScaledParentLandsWhereItsTransformSays) {
   // A 20 x 10 picture, left half red, right half green, at (50, 0) in a parent
   // scaled by 2 at (300, 200), turned 90 degrees clockwise: in the world it
