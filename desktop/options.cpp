@@ -110,6 +110,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                           : a == "--content"        ? &o.content
                           : a == "--promotion-url"  ? &o.promotionUrl
                                                     : &o.privacyUrl;
+      if (a == "--writable-dir" && !*v) {
+        error = "--writable-dir needs a directory, not \"\"";
+        return false;
+      }
       *slot = v;
     } else {
       error = "unknown option \"" + std::string(a) + "\" (see --help)";

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -112,6 +114,8 @@ class Runner {
   void pumpEvents();
   void freeRun();
   int runScript();
+  void writeTrace(const std::string& line);
+  int finalStatus(int status) const;
 
   const Options& o_;
   bool headless_ = false;
@@ -125,7 +129,24 @@ class Runner {
   Clock::time_point lastFrame_ = Clock::now();
   bool mouseDown_ = false;
   bool background_ = false;
+  bool traceBroken_ = false;
+  bool secondsEnded_ = false;  // --seconds ended the game
 };
+
+// One trace line; a trace that cannot be written (a full disk) is reported
+// once and written no more, and the run ends with a failure status.
+void Runner::writeTrace(const std::string& line) {
+  if (traceBroken_) return;
+  errno = 0;
+  trace_ << line << '\n' << std::flush;
+  if (trace_) return;
+  traceBroken_ = true;
+  eng::reportOutputFailure("coral_desktop: cannot write the trace file " + o_.trace + ": " +
+                           (errno ? std::strerror(errno) : "write failed"));
+}
+
+// A run whose trace or log could not be written does not end as a success.
+int Runner::finalStatus(int status) const { return status == 0 && eng::outputFailed() ? 2 : status; }
 
 bool Runner::setUp() {
   if (o_.seeded) srand48(o_.seed);
@@ -141,7 +162,7 @@ bool Runner::setUp() {
       std::fprintf(stderr, "coral_desktop: cannot open the trace file %s\n", o_.trace.c_str());
       return false;
     }
-    eng::setTraceSink([this](const std::string& line) { trace_ << line << '\n' << std::flush; });
+    eng::setTraceSink([this](const std::string& line) { writeTrace(line); });
   }
 
   eng::ContentPaths& paths = eng::ContentPaths::instance();
@@ -267,7 +288,10 @@ void Runner::afterFrame() {
     std::fflush(stdout);
   }
   eng::Engine& engine = eng::Engine::instance();
-  if (o_.seconds >= 0 && engine.time() + 1e-6 >= o_.seconds) engine.end();
+  if (o_.seconds >= 0 && engine.time() + 1e-6 >= o_.seconds && !engine.ended()) {
+    secondsEnded_ = true;
+    engine.end();
+  }
   if (!headless_) pumpEvents();
   // A window shows frames at the frame interval; headless runs go as fast
   // as they can, except that network time and game time must agree while a
@@ -352,12 +376,20 @@ void Runner::freeRun() {
 
 int Runner::runScript() {
   eng::script::Options so;
+  // Printed lines go straight to standard output, none kept: a long run's
+  // dump-store lines would otherwise pile up until it ends.
   so.print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+  so.keepOutput = false;
   so.screenshot = [this](const std::string& file) -> std::string {
     return renderer_->captureNow(file).empty() ? "the picture could not be written to " + eng::capturePath(file)
                                                : std::string();
   };
   const eng::script::Result r = eng::script::runFile(o_.script, so);
+  if (secondsEnded_ && r.endedEarly) {
+    // The time limit, not the script, ended the run: that is no pass.
+    eng::log("coral_desktop: --seconds %g ended the script %s before its end", o_.seconds, o_.script.c_str());
+    return r.status ? r.status : 1;
+  }
   if (!r.ok()) eng::log("%s", r.message.c_str());  // standard error and the log file
   return r.status;
 }
@@ -382,7 +414,7 @@ int Runner::run() {
   eng::Audio::replaceShared(nullptr);
   eng::setTraceSink(nullptr);
   eng::setLogFile("");
-  return status;
+  return finalStatus(status);
 }
 
 }  // namespace

@@ -24,4 +24,12 @@ void setLogSink(std::function<void(const std::string&)> sink);
 // Silences standard error (the file and the sink still get every line).
 void setLogToStderr(bool enabled);
 
+// A run's own output that could not be written (the log file, a trace file
+// on a full disk): the first failure writes `line` to standard error, later
+// ones nothing, and from then on outputFailed() is true, so the run ends
+// with a failure status. A failed write to the log file is reported here
+// and closes the file.
+void reportOutputFailure(const std::string& line);
+bool outputFailed();
+
 }  // namespace eng

@@ -261,7 +261,7 @@ class Runner {
   InputRouter& router() { return InputRouter::instance(); }
   void frame() { engine().step(kFrame); }
   void print(const std::string& line) {
-    result_.output.push_back(line);
+    if (options_.keepOutput) result_.output.push_back(line);
     if (options_.print) options_.print(line);
   }
 
@@ -328,7 +328,13 @@ std::string Runner::execute(const Command& c) {
       owed_ += c.seconds;
       const auto frames = static_cast<std::int64_t>(std::llround(owed_ / kFrame));
       owed_ -= static_cast<double>(frames) * kFrame;
-      for (std::int64_t i = 0; i < frames && !engine().ended(); ++i) frame();
+      for (std::int64_t i = 0; i < frames; ++i) {
+        if (engine().ended()) {
+          result_.endedEarly = true;
+          break;
+        }
+        frame();
+      }
       return {};
     }
     case Op::Tap:
@@ -488,6 +494,7 @@ Result run(std::string_view text, const Options& options) {
   }
   Runner runner(options, result);
   for (const Command& c : parsed.commands) {
+    if (Engine::instance().ended()) result.endedEarly = true;
     const std::string error = runner.execute(c);
     if (!error.empty()) {
       failAt(c.line, c.text + ": " + error);

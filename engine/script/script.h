@@ -60,6 +60,10 @@ struct Options {
   // Receives every output line (dump-store, dump-tree) as it is printed, in
   // addition to Result::output.
   std::function<void(const std::string& line)> print;
+  // Keeps the printed lines in Result::output as well. A long run that
+  // streams them through `print` turns this off, so the lines it prints
+  // (dump-store, dump-tree) do not pile up in memory.
+  bool keepOutput = true;
   // Writes a capture of the current frame to `file`; returns the empty text
   // on success, otherwise why it could not (the renderer installs it).
   std::function<std::string(const std::string& file)> screenshot;
@@ -69,7 +73,11 @@ struct Result {
   int status = 0;                   // 0: every command ran and held; 1: failed
   int line = 0;                     // the failing line (1-based), 0 when none
   std::string message;              // the failure, "NAME:LINE: COMMAND: why"
-  std::vector<std::string> output;  // the printed lines
+  std::vector<std::string> output;  // the printed lines (unless keepOutput is off)
+  // The game ended while the script still had commands to run or was in
+  // the middle of a wait (whoever ended it: the game itself, or a runner's
+  // time limit).
+  bool endedEarly = false;
   bool ok() const { return status == 0; }
 };
 

@@ -181,6 +181,12 @@ screenshot "shots/after rub.png"
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.line, 0);
   EXPECT_EQ(printed, r.output);
+  // Streamed only: the same lines reach `print`, none is kept.
+  std::vector<std::string> streamed;
+  options.print = [&](const std::string& l) { streamed.push_back(l); };
+  options.keepOutput = false;
+  EXPECT_TRUE(eng::script::run("dump-store\ndump-store\n", options).output.empty());
+  EXPECT_EQ(streamed.size(), 2 * Settings::instance().dump().size());
   EXPECT_EQ(shots, (std::vector<std::string>{"shots/after rub.png"}));
   EXPECT_FALSE(Settings::instance().has("cancelled"));
   EXPECT_EQ(eng::InputRouter::instance().touchesDown(), 0u);
