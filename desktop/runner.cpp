@@ -115,6 +115,7 @@ class Runner {
   void freeRun();
   int runScript();
   void writeTrace(const std::string& line);
+  void keepScreenshotDir();
   int finalStatus(int status) const;
 
   const Options& o_;
@@ -143,6 +144,14 @@ void Runner::writeTrace(const std::string& line) {
   traceBroken_ = true;
   eng::reportOutputFailure("coral_desktop: cannot write the trace file " + o_.trace + ": " +
                            (errno ? std::strerror(errno) : "write failed"));
+}
+
+// The screenshot directory, deleted while the game runs, is made again.
+void Runner::keepScreenshotDir() {
+  std::error_code ec;
+  if (std::filesystem::is_directory(o_.screenshotDir, ec)) return;
+  if (std::filesystem::create_directories(o_.screenshotDir, ec))
+    eng::log("runner: the screenshot directory %s was gone; made it again", o_.screenshotDir.c_str());
 }
 
 // A run whose trace or log could not be written does not end as a success.
@@ -271,6 +280,7 @@ void Runner::everyFrame() {
   if (o_.screenshotEvery > 0 && t + 1e-6 >= nextShot_) {
     char name[64];
     std::snprintf(name, sizeof name, "/shot-%04d.png", shotNumber_++);
+    keepScreenshotDir();
     const std::string path = std::filesystem::absolute(o_.screenshotDir).string() + name;
     renderer_->requestCapture(path, [](bool ok, const std::string& p) {
       if (ok) eng::log("runner: screenshot %s", p.c_str());

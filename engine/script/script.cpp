@@ -109,6 +109,61 @@ std::optional<long long> integerOf(const std::string& s) {
   return v;
 }
 
+// Where a line holds a byte that is neither printable text (ASCII or whole
+// UTF-8 characters) nor a tab or carriage return; npos when none does.
+std::size_t firstUnprintable(std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '\t' || c == '\r' || (c >= 0x20 && c < 0x7F)) {
+      ++i;
+      continue;
+    }
+    // A UTF-8 lead byte and its continuation bytes.
+    const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > line.size()) return i;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+// A line for a message, quoted, every byte but printable ASCII written as
+// \xHH (a quote and a backslash escaped too), at most 80 bytes of it.
+std::string escaped(std::string_view line) {
+  constexpr std::size_t kShown = 80;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < line.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  out += '"';
+  if (line.size() > kShown) out += "...";
+  return out;
+}
+
+// A relative file name none of whose parts is "..".
+bool staysInside(const std::string& file) {
+  if (file.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= file.size()) {
+    std::size_t slash = file.find('/', start);
+    if (slash == std::string::npos) slash = file.size();
+    if (file.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
 struct Parsed {
   std::vector<Command> commands;
   int errorLine = 0;
@@ -161,6 +216,8 @@ Parsed parse(std::string_view text) {
       out.error = why;
       return out;
     };
+    if (firstUnprintable(line) != std::string_view::npos)
+      return fail("control or binary bytes in the line: " + escaped(line));
     Words words = wordsOf(line);
     if (!words.error.empty()) return fail(words.error);
     if (words.list.empty()) continue;
@@ -225,6 +282,8 @@ Parsed parse(std::string_view text) {
     } else if (name == "screenshot") {
       cmd.op = Op::Screenshot;
       if (!argCount(1) || args[0].empty()) return fail(usage + "expected a file name");
+      if (!staysInside(args[0]))
+        return fail(usage + "\"" + args[0] + "\" is outside the writable directory (give a relative name without \"..\")");
       cmd.word = args[0];
     } else {
       return fail("unknown command \"" + name + "\"");

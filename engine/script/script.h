@@ -28,7 +28,9 @@
 //   dump-tree               prints the running stage's tree, one node a line:
 //                           "name" Class shown|hidden box (x, y, w x h), the
 //                           box in design space, two spaces of indent a level
-//   screenshot FILE         asks the installed screenshot hook for a capture
+//   screenshot FILE         asks the installed screenshot hook for a capture;
+//                           FILE is relative (to the writable directory) and
+//                           has no ".." part
 //
 // @PATH is described in node_path.h; the point is the centre of the node's
 // box in design space, found when the command starts (drag and rub take both
@@ -40,7 +42,9 @@
 // without one, is an error.
 //
 // The whole text is parsed before anything runs, so a mistyped line stops
-// the script before it touches the game. A failed expectation, a path that
+// the script before it touches the game. A line with control characters or
+// bytes that are not UTF-8 text is a mistake too; the message shows the
+// line with those bytes escaped (\xHH). A failed expectation, a path that
 // finds no node, or a command that cannot run ends the script with a
 // message "NAME:LINE: COMMAND: why" and status 1; a touch left down is then
 // cancelled. Without a screenshot hook `screenshot` fails (a capture that
