@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -164,11 +165,14 @@ bool staysInside(const std::string& file) {
   return true;
 }
 
+// A mistake in the text: its line and what is wrong; none when error is empty.
 struct Parsed {
-  std::vector<Command> commands;
   int errorLine = 0;
   std::string error;
 };
+
+// Handed each command as it is read; false stops the reading.
+using EachCommand = std::function<bool(const Command&)>;
 
 // Reads `X Y` or `@PATH` from args[first...]; returns how many words it took.
 int placeOf(const std::vector<std::string>& args, std::size_t first, Place& place, std::string& error) {
@@ -200,7 +204,10 @@ int placeOf(const std::vector<std::string>& args, std::size_t first, Place& plac
   return 0;
 }
 
-Parsed parse(std::string_view text) {
+// Reads the text one line at a time, handing each command to `each` (which
+// may be empty) as soon as it is read, so a long script is never held as
+// commands all at once; stops at the first mistake.
+Parsed parse(std::string_view text, const EachCommand& each) {
   Parsed out;
   int lineNo = 0;
   std::size_t start = 0;
@@ -288,7 +295,7 @@ Parsed parse(std::string_view text) {
     } else {
       return fail("unknown command \"" + name + "\"");
     }
-    out.commands.push_back(std::move(cmd));
+    if (each && !each(cmd)) return out;
   }
   return out;
 }
@@ -546,27 +553,28 @@ Result run(std::string_view text, const Options& options) {
     result.line = line;
     result.message = options.name + ":" + std::to_string(line) + ": " + what;
   };
-  const Parsed parsed = parse(text);
-  if (!parsed.error.empty()) {
-    failAt(parsed.errorLine, parsed.error);
+  // Every line is read once to find mistakes before anything runs, then
+  // again to run each command as it is read.
+  const Parsed checked = parse(text, nullptr);
+  if (!checked.error.empty()) {
+    failAt(checked.errorLine, checked.error);
     return result;
   }
   Runner runner(options, result);
-  for (const Command& c : parsed.commands) {
+  parse(text, [&](const Command& c) {
     if (Engine::instance().ended()) result.endedEarly = true;
     const std::string error = runner.execute(c);
-    if (!error.empty()) {
-      failAt(c.line, c.text + ": " + error);
-      runner.cleanUp();
-      return result;
-    }
-  }
+    if (error.empty()) return true;
+    failAt(c.line, c.text + ": " + error);
+    runner.cleanUp();
+    return false;
+  });
   return result;
 }
 
 Result check(std::string_view text, const Options& options) {
   Result result;
-  const Parsed parsed = parse(text);
+  const Parsed parsed = parse(text, nullptr);
   if (!parsed.error.empty()) {
     result.status = 1;
     result.line = parsed.errorLine;

@@ -1227,6 +1227,8 @@ TEST_P(LooseFileCheck, ExistsAndIsUsable) {
       ASSERT_TRUE(paths.readFile(row.name, text));
       eng::EmitterConfig config;
       EXPECT_TRUE(eng::Emitter::parse(text, config, error)) << row.name << ": " << error;
+      // A size past the cap would be drawn smaller than the file says.
+      for (const std::string& note : config.capped) ADD_FAILURE() << row.name << ": " << note;
       EXPECT_NE(eng::Emitter::create(row.name), nullptr);
       break;
     }
