@@ -4,7 +4,7 @@
 // (a recording has no durations).
 //
 // The calls are kept in a bounded window, so a long headless run stays at
-// flat memory: at least the latest kKeptCalls (about fourteen whole games'
+// flat memory: at least the latest kKeptCalls (about three whole games'
 // worth), at most twice as many; when the window is full the oldest
 // kKeptCalls go at once. Every call has a number, counted from the first
 // since the last clear(), so a reader can take the calls since a mark it
@@ -39,7 +39,7 @@ class RecordingAudio final : public Audio {
   // The shared player when it is a recording one, else null.
   static RecordingAudio* shared();
 
-  static constexpr std::size_t kKeptCalls = 8192;
+  static constexpr std::size_t kKeptCalls = 2048;
 
   // The kept calls, oldest first.
   const std::vector<AudioCall>& calls() const { return calls_; }
