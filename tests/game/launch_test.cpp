@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "android/native_entry.h"
 #include "engine/files/content_paths.h"
@@ -86,6 +88,8 @@ TEST_F(Launch, ASecondNativeEntryReplacesTheApplication) {
 }
 
 TEST_F(Launch, TheSplashResetsWhatTheLastRunLeft) {
+  // A snapshot a kill cut off mid-write.
+  std::ofstream(writableDir() + "GalleryImageName.png.part") << "half a snapshot";
   store().setString(keys::exitImagePath, "/old/exit.png");
   store().setBool(keys::status, true);
   store().setBool(keys::laodingImages, false);
@@ -99,6 +103,7 @@ TEST_F(Launch, TheSplashResetsWhatTheLastRunLeft) {
   for (const char* k : {keys::downloadAdImageComplete, keys::downloadExitImageComplete,
                         keys::downloadThumbImageComplete, keys::status, keys::downloadBigBanner})
     EXPECT_FALSE(store().getBool(k, true)) << k;
+  EXPECT_FALSE(std::filesystem::exists(writableDir() + "GalleryImageName.png.part"));
 }
 
 TEST_F(Launch, TheSplashHoldsTheGateClosedAndFadesToTheMainMenuAt3_5s) {
