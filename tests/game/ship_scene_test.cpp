@@ -250,6 +250,13 @@ TEST_F(ShipTest, AChildPlaysAllTwentyThreeStepsToTheLevelUpMenu) {
   EXPECT_TRUE(played("sounds/paint-brush.mp3"));
   ASSERT_TRUE(waitFor([&] { return blinking(0, "blink"); }, 3));
   EXPECT_FALSE(node("paintbrush")->visible());
+  // The colour panel is gone: its page buttons and swatches, tapped where
+  // they were, neither recolour the ship nor arm painting again.
+  for (const char* gone : {"gridButn1", "br4", "gridButn2", "br1", "tickBtn"}) tapNode(gone);
+  EXPECT_EQ(static_cast<eng::Picture*>(node("working2/ship"))->file(), "ship/5.png");
+  EXPECT_FALSE(scene->ready(14));
+  advance(0.5);
+  EXPECT_FALSE(scene->ready(16));
 
   // --- third act: one picture of each category on its mark
   // The page buttons work while the tray is hidden; they only turn the page.
