@@ -220,7 +220,7 @@ bool StepTable::playRows(const std::vector<Row>& rows, const std::optional<Gestu
                           : i + 1 == rows.size() && after                  ? &*after
                                                                            : nullptr;
     const double due = t0 + row.ready;
-    if (next && row.ready > kBefore + 0.05) {
+    if (next && !row.readyAtOnce && row.ready > kBefore + 0.05) {
       advanceTo(due - kBefore);
       const Recorded soFar = since();
       std::string what;

@@ -83,6 +83,9 @@ struct Row {
   std::vector<Sound> sounds;
   std::vector<Anim> anims;
   Hand hand{};
+  // The next row's trigger works at once (a choice that may be made
+  // again): `ready` is only how long this row's events run, not probed.
+  bool readyAtOnce = false;
 };
 
 // The recorded calls since the last mark, as text lines for messages.
