@@ -65,7 +65,7 @@ std::vector<Row> freezeRows() {
        {kTapped, looped("sounds/fire.mp3"), kHeat, cheer()},
        {play(kPanel, "bar")},
        noHand()},
-      {"2 switch off", {tap("off")}, 2, {kTapped, cheer()}, {pauseAt(kPanel, 340), pauseAt(kPanel, 340), loop(kPanel, "hand1")}},
+      {"2 switch off", {tap("off")}, 2, {kTapped, cheer()}, {pauseAt(kPanel, 340), loop(kPanel, "hand1")}},
       {"3 bowl onto the jug's spout",
        {drag("bowl", "jugPart")},
        7.7,
@@ -76,7 +76,7 @@ std::vector<Row> freezeRows() {
        {tap("tickBtn")},
        1.1,
        {kTapped, cheer()},
-       {pauseAt(kPanel, 340), pauseAt(kPanel, 340), play(kPanel, "out")}},
+       {pauseAt(kPanel, 340), play(kPanel, "out")}},
   };
   for (Row& r : jugRows()) rows.push_back(r);
   rows.push_back({"10 second tray button", {tap("grid/btn2")}, 3, {kTapped, once("sounds/bin.mp3")}, {play(kMain, "binIn")}});
