@@ -111,7 +111,9 @@ std::string StepTable::text(const Sound& s) { return s.file + (s.loop ? " looped
 
 std::string StepTable::text(const Anim& a) {
   eng::TimelineCall c;
-  c.kind = a.animation.empty() ? eng::TimelineCall::Kind::GotoAndPause : eng::TimelineCall::Kind::Play;
+  c.kind = !a.animation.empty() ? eng::TimelineCall::Kind::Play
+           : a.frame < 0        ? eng::TimelineCall::Kind::Pause
+                                : eng::TimelineCall::Kind::GotoAndPause;
   c.file = a.file;
   c.animation = a.animation;
   c.loop = a.loop;
@@ -244,7 +246,7 @@ bool StepTable::playRows(const std::vector<Row>& rows, const std::optional<Gestu
       mark();
       anims_ = soFar.anims;
       Recorded merged = soFar;
-      advanceTo(due + kAfter);
+      advanceTo(due + kAfter + row.linger);
       const Recorded rest = since();
       merged.anims = anims_;
       merged.sounds.insert(merged.sounds.end(), rest.sounds.begin(), rest.sounds.end());
@@ -254,14 +256,14 @@ bool StepTable::playRows(const std::vector<Row>& rows, const std::optional<Gestu
         return false;
       }
     } else {
-      advanceTo(due + kAfter);
+      advanceTo(due + kAfter + row.linger);
       std::string why;
       if (!matches(since(), row.sounds, row.anims, &why)) {
         ADD_FAILURE() << "first row that differs: step " << row.step << why;
         return false;
       }
     }
-    readyAt = due;
+    readyAt = due + row.linger;
   }
   return true;
 }

@@ -38,13 +38,15 @@ inline Sound cheer() { return once("sounds/Exp/*"); }
 // A timeline call: a play (animation, loop) or a go-to-frame-and-pause.
 struct Anim {
   std::string file;
-  std::string animation;  // empty: a pause at `frame`
+  std::string animation;  // empty: a pause at `frame`, or where it is when `frame` < 0
   bool loop = false;
   float frame = 0;
 };
 inline Anim play(std::string file, std::string name) { return {std::move(file), std::move(name), false, 0}; }
 inline Anim loop(std::string file, std::string name) { return {std::move(file), std::move(name), true, 0}; }
 inline Anim pauseAt(std::string file, float frame) { return {std::move(file), "", false, frame}; }
+// The timeline stopped where it is (a frame below 0 stands for that).
+inline Anim halted(std::string file) { return {std::move(file), "", false, -1}; }
 
 // One gesture of the child, on nodes named by path.
 struct Gesture {
@@ -86,6 +88,9 @@ struct Row {
   // The next row's trigger works at once (a choice that may be made
   // again): `ready` is only how long this row's events run, not probed.
   bool readyAtOnce = false;
+  // Seconds more that the child waits before the next row; what happens in
+  // them belongs to this row.
+  double linger = 0;
 };
 
 // The recorded calls since the last mark, as text lines for messages.
