@@ -112,4 +112,19 @@ TEST_F(DressUpSteps, EveryActionSoundsAnimatesAndArmsTheNextOnTime) {
   EXPECT_TRUE(matches(since(), {kTapped}, {}, &why)) << "the level-up menu is not ready" << why;
 }
 
+// Once done is tapped, done, the wardrobe's buttons and categories start
+// nothing; once the letter is written, neither does the pen.
+TEST_F(DressUpSteps, AUsedButtonTappedAgainStartsNothing) {
+  std::vector<SecondTap> used;
+  for (const char* b : {"donebtn", "GirlBtn1", "GirlBtn2", "btn0", "btn1", "btn4"}) used.push_back({"done", steptable::tap(b)});
+  used.push_back({"pen stroke 3", steptable::tap("pen")});
+  for (const char* dir : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"})
+    eng::ContentPaths::instance().addSearchPath(dir);
+  run(GamePlayScenceDressUp::createScene());
+  frames(1);
+  closeBigBanner();
+  advance(0.5);
+  EXPECT_TRUE(playRows(dressUpRows(), std::nullopt, used));
+}
+
 }  // namespace

@@ -183,4 +183,23 @@ TEST_F(FreezeSteps, EveryStepSoundsAnimatesAndArmsTheNextOnTime) {
   EXPECT_TRUE(matches(since(), {kTapped}, {}, &why)) << "the level-up menu is not ready" << why;
 }
 
+// Every tray button and switch, once used, starts nothing when it is
+// tapped again at any later step. The switch on shares its place with the
+// switch off, so it is tapped again only once the switch off is used too.
+TEST_F(FreezeSteps, AUsedButtonTappedAgainStartsNothing) {
+  const std::vector<SecondTap> used = {
+      {"0 first tray button", steptable::tap("grid/btn1")}, {"2 switch off", steptable::tap("on")},
+      {"2 switch off", steptable::tap("off")},               {"10 second tray button", steptable::tap("grid/btn2")},
+      {"12 third tray button", steptable::tap("grid/btn3")}, {"14 fourth tray button", steptable::tap("grid/btn4")},
+      {"19 bandage over the rash", steptable::tap("grid/btn5")}, {"20 sixth tray button", steptable::tap("grid/btn6")},
+      {"21 syringe", steptable::tap("sringe")},              {"22 seventh tray button", steptable::tap("grid/btn7")},
+      {"26 eighth tray button", steptable::tap("grid/btn8")},
+  };
+  run(GamePlaySceneFreeze::createScene());
+  frames(1);
+  closeBigBanner();
+  advance(6.1);
+  EXPECT_TRUE(playRows(freezeRows(), std::nullopt, used));
+}
+
 }  // namespace

@@ -100,4 +100,23 @@ TEST_F(OctopusSteps, TheOpeningAndEveryStepSoundAnimateAndArmTheNextOnTime) {
   EXPECT_TRUE(matches(since(), {kTapped}, {}, &why)) << "the level-up menu is not ready" << why;
 }
 
+// Every tray button and tool tapped, once used, starts nothing when it is
+// tapped again at any later step.
+TEST_F(OctopusSteps, AUsedButtonTappedAgainStartsNothing) {
+  const std::vector<SecondTap> used = {
+      {"0 scissors onto the net", steptable::tap("grid/btn1")}, {"1 first tray button 2", steptable::tap("grid/btn2")},
+      {"2 syringe", steptable::tap("sringe")},                  {"3 first tray button 3", steptable::tap("grid/btn3")},
+      {"6 bandage over the rash", steptable::tap("grid/btn4")}, {"7 dressing", steptable::tap("Level2/grid/btn1")},
+      {"8 second tray button 2", steptable::tap("Level2/grid/btn2")},
+      {"10 second tray button 3", steptable::tap("Level2/grid/btn3")},
+      {"14 second tray button 4", steptable::tap("Level2/grid/btn4")},
+  };
+  run(GamePlaySceneOctupusStuck::createScene());
+  frames(1);
+  closeBigBanner();
+  advance(6 + 2.3 + 0.1);
+  std::vector<Row> rows = octopusRows();
+  EXPECT_TRUE(playRows(rows, std::nullopt, used));
+}
+
 }  // namespace

@@ -230,4 +230,18 @@ TEST_F(ShipSteps, ThePaintbrushPickedUpAgainOnItsWayHomeStaysInTheHand) {
   input.injectTouchUp(0, away);
 }
 
+// Every tool button and the paint button, once used, start nothing when
+// tapped again at any later step.
+TEST_F(ShipSteps, AUsedButtonTappedAgainStartsNothing) {
+  const std::vector<SecondTap> used = {
+      {"0 tool button 1", steptable::tap("btn1")}, {"3 bandage over the body", steptable::tap("btn2")},
+      {"4 tool button 3", steptable::tap("btn3")}, {"6 tool button 4", steptable::tap("btn4")},
+      {"8 tool button 5", steptable::tap("btn5")}, {"10 tool button 6", steptable::tap("btn6")},
+      {"12 tool button 7", steptable::tap("btn7")}, {"14 tool button 8", steptable::tap("btn8")},
+      {"19 paint button", steptable::tap("btnpaint")},
+  };
+  open();
+  EXPECT_TRUE(playRows(shipRepairRows(), std::nullopt, used));
+}
+
 }  // namespace

@@ -197,11 +197,23 @@ bool StepTable::startsNothing(const Gesture& g, std::string* what) {
   return nothing;
 }
 
-bool StepTable::playRows(const std::vector<Row>& rows, const std::optional<Gesture>& after) {
+bool StepTable::playRows(const std::vector<Row>& rows, const std::optional<Gesture>& after,
+                         const std::vector<SecondTap>& secondTaps) {
   double readyAt = now();
+  std::vector<const SecondTap*> used;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     SCOPED_TRACE("step " + row.step);
+    // Only before a trigger of the child's: a row without one runs on from
+    // the row before.
+    for (const SecondTap* again : row.acts.empty() ? std::vector<const SecondTap*>{} : used) {
+      std::string what;
+      if (!startsNothing(again->tap, &what)) {
+        ADD_FAILURE() << "before step " << row.step << ", a second tap on " << again->tap.node << " (used at step "
+                      << again->after << ") started:\n  " << what;
+        return false;
+      }
+    }
     mark();
     std::string handSeen = "unchecked";
     double t0 = readyAt;
@@ -264,6 +276,8 @@ bool StepTable::playRows(const std::vector<Row>& rows, const std::optional<Gestu
       }
     }
     readyAt = due + row.linger;
+    for (const SecondTap& t : secondTaps)
+      if (t.after == row.step) used.push_back(&t);
   }
   return true;
 }

@@ -93,6 +93,13 @@ struct Row {
   double linger = 0;
 };
 
+// A button that, once the row named `after` has played, starts nothing
+// when it is tapped again before any later row.
+struct SecondTap {
+  std::string after;  // a row's step
+  Gesture tap;
+};
+
 // The recorded calls since the last mark, as text lines for messages.
 struct Recorded {
   std::vector<std::string> sounds;
@@ -108,7 +115,10 @@ class StepTable : public gametest::GameTest {
   // that differs and fails the test naming it. `after` is a touch that the
   // last row's readiness is probed with (none: not probed). Returns
   // whether every row matched.
-  bool playRows(const std::vector<Row>& rows, const std::optional<Gesture>& after = std::nullopt);
+  // With `secondTaps`, each used button is tapped again before every later
+  // row and must start nothing.
+  bool playRows(const std::vector<Row>& rows, const std::optional<Gesture>& after = std::nullopt,
+                const std::vector<SecondTap>& secondTaps = {});
 
   // Performs a gesture; returns the game time of its decisive frame (the
   // tap's touch-down, the drag's move onto the target, the rub's last move).
