@@ -105,11 +105,7 @@ TEST_F(DressUpSteps, EveryActionSoundsAnimatesAndArmsTheNextOnTime) {
                        loop(panel(1), "ButtonAni")},
                       &why))
       << "the opening" << why;
-  const Gesture outside = tapAt({480, 630});
-  ASSERT_TRUE(playRows(dressUpRows(), outside));
-  mark();
-  perform(outside);
-  EXPECT_TRUE(matches(since(), {kTapped}, {}, &why)) << "the level-up menu is not ready" << why;
+  playToTheLevelUpMenu(dressUpRows());
 }
 
 // Once done is tapped, done, the wardrobe's buttons and categories start

@@ -175,12 +175,7 @@ TEST_F(FreezeSteps, EveryStepSoundsAnimatesAndArmsTheNextOnTime) {
   advance(6.1);
   std::string why;
   EXPECT_TRUE(matches(since(), {once("sounds/rescueFish.mp3")}, {}, &why)) << "after the big banner" << why;
-  // Touches on the menu outside its buttons play the selection sound once it is ready.
-  const Gesture outside = tapAt({480, 630});
-  ASSERT_TRUE(playRows(freezeRows(), outside));
-  mark();
-  perform(outside);
-  EXPECT_TRUE(matches(since(), {kTapped}, {}, &why)) << "the level-up menu is not ready" << why;
+  playToTheLevelUpMenu(freezeRows());
 }
 
 // Every tray button and switch, once used, starts nothing when it is

@@ -93,11 +93,7 @@ TEST_F(OctopusSteps, TheOpeningAndEveryStepSoundAnimateAndArmTheNextOnTime) {
   const Row opening{"the opening", {}, 2.3, {}, {loop(kMain, "btn1")}};
   std::vector<Row> rows = octopusRows();
   rows.insert(rows.begin(), opening);
-  const Gesture outside = tapAt({480, 630});
-  ASSERT_TRUE(playRows(rows, outside));
-  mark();
-  perform(outside);
-  EXPECT_TRUE(matches(since(), {kTapped}, {}, &why)) << "the level-up menu is not ready" << why;
+  playToTheLevelUpMenu(rows);
 }
 
 // Every tray button and tool tapped, once used, starts nothing when it is

@@ -203,11 +203,7 @@ TEST_F(ShipSteps, TheOpeningAndEveryStepSoundAnimateAndArmTheNextOnTime) {
                        loop(kW1, "sharkEnjoy"), play(kMain, "gridIn")},
                       &why))
       << "the opening" << why;
-  const Gesture outside = tapAt({480, 630});
-  ASSERT_TRUE(playRows(shipRepairRows(), outside));
-  mark();
-  perform(outside);
-  EXPECT_TRUE(matches(since(), {kTapped}, {}, &why)) << "the level-up menu is not ready" << why;
+  playToTheLevelUpMenu(shipRepairRows());
 }
 
 // The paintbrush let go off the ship and picked up again on its way home

@@ -282,4 +282,13 @@ bool StepTable::playRows(const std::vector<Row>& rows, const std::optional<Gestu
   return true;
 }
 
+void StepTable::playToTheLevelUpMenu(const std::vector<Row>& rows) {
+  const Gesture beside = tapAt({480, 630});
+  ASSERT_TRUE(playRows(rows, beside));
+  mark();
+  perform(beside);
+  std::string why;
+  EXPECT_TRUE(matches(since(), {once("sounds/selection.mp3")}, {}, &why)) << "the level-up menu is not ready" << why;
+}
+
 }  // namespace steptable

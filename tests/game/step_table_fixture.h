@@ -120,6 +120,10 @@ class StepTable : public gametest::GameTest {
   bool playRows(const std::vector<Row>& rows, const std::optional<Gesture>& after = std::nullopt,
                 const std::vector<SecondTap>& secondTaps = {});
 
+  // playRows up to the level-up menu; then, once the menu is ready, a touch
+  // beside its buttons plays the selection sound.
+  void playToTheLevelUpMenu(const std::vector<Row>& rows);
+
   // Performs a gesture; returns the game time of its decisive frame (the
   // tap's touch-down, the drag's move onto the target, the rub's last move).
   double perform(const Gesture& g, const std::function<void()>& afterDown = {});
