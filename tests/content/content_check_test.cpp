@@ -130,11 +130,11 @@ void expectVisible(Loaded& s, const std::vector<std::string>& paths, bool visibl
 std::vector<float> poseOf(Node* root) {
   std::vector<float> v;
   std::function<void(Node*)> walk = [&](Node* n) {
-    // One value at a time: inserting a braced list here trips a false
-    // buffer-overflow warning of GCC's optimiser in release builds.
-    for (float f : {n->position().x, n->position().y, n->scaleX(), n->scaleY(), n->rotation(), float(n->opacity()),
-                    n->visible() ? 1.0f : 0.0f})
-      v.push_back(f);
+    // One value at a time: GCC 12 at -O3 warns falsely (stringop-overflow)
+    // about inserting an initializer list here.
+    const float pose[] = {n->position().x, n->position().y, n->scaleX(), n->scaleY(), n->rotation(),
+                          float(n->opacity()), n->visible() ? 1.0f : 0.0f};
+    for (float f : pose) v.push_back(f);
     for (Node* c : n->children()) walk(c);
   };
   walk(root);

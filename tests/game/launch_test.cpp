@@ -144,4 +144,16 @@ TEST_F(Launch, BackgroundStopsOnlyTheFrameLoop) {
   for (const eng::AudioCall& c : audio().calls()) EXPECT_NE(c.kind, eng::AudioCall::Kind::StopMusic);
 }
 
+// A test that looks for a node the screen lacks fails with the path, it
+// does not crash on a null node.
+TEST_F(Launch, AMissingNodeFailsTheTestWithItsPath) {
+  launch();
+  try {
+    node("splash/no-such-node")->setVisible(false);
+    ADD_FAILURE() << "no exception";
+  } catch (const gametest::MissingNode& e) {
+    EXPECT_NE(std::string(e.what()).find("splash/no-such-node"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
