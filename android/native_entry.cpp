@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/host/jni/jni_host_bridge.h"
+#include "android/device_host.h"
 #include "engine/platform/platform_log.h"
 #include "game/app/game_app.h"
 
@@ -16,7 +16,9 @@ extern "C" JNIEXPORT void JNICALL Java_com_mossberry_coralcarekids_GameActivity_
   application = std::make_unique<GameApp>();
 }
 
+// The VM has loaded the library: the host bridge, links and web pages go
+// through the host activity from now on.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-  eng::HostBridge::replaceShared(std::make_unique<eng::JniHostBridge>(vm));
+  installDeviceHost(vm);
   return JNI_VERSION_1_6;
 }
