@@ -33,6 +33,34 @@ void gatherScalar(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
   for (int i = 0; i < n; ++i, u += du, v += dv) out[i] = texels[std::ptrdiff_t(v >> 16) * pitch + (u >> 16)];
 }
 
+void bilinearRowClipped(const std::uint32_t* texels, int pitch, int minU, int maxU, int minV, int maxV,
+                        std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv, int n, std::uint32_t* out) {
+  auto at = [&](std::int64_t x, std::int64_t y) {
+    return x < minU || x > maxU || y < minV || y > maxV ? 0u : texels[y * pitch + x];
+  };
+  for (int i = 0; i < n; ++i, u += du, v += dv) {
+    const std::int64_t x = u >> 16, y = v >> 16;  // the floor, negative positions included
+    out[i] = bilinear(at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1), std::uint32_t(u >> kWeightShift) & kWeightMask,
+                      std::uint32_t(v >> kWeightShift) & kWeightMask);
+  }
+}
+
+namespace {
+
+// bilinearRow as the plain loop (positions in 64 bits: the step past the
+// last one may leave the 32-bit range).
+void bilinearRowPlain(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                      std::int32_t dv, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t x = std::int64_t(u) + std::int64_t(i) * du, y = std::int64_t(v) + std::int64_t(i) * dv;
+    const std::uint32_t* p = texels + (y >> 16) * pitch + (x >> 16);
+    out[i] = bilinear(p[0], p[1], p[pitch], p[pitch + 1], std::uint32_t(x >> kWeightShift) & kWeightMask,
+                      std::uint32_t(y >> kWeightShift) & kWeightMask);
+  }
+}
+
+}  // namespace
+
 #if CORAL_PIXEL_ROWS_SSE2
 
 namespace {
@@ -223,7 +251,64 @@ void gather(const std::uint32_t* texels, int pitch, int rows, std::int32_t u, st
   gatherScalar(texels, pitch, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs), du, dv, n - i, out + i);
 }
 
+// One pixel sampled from its two texel pairs (the low eight bytes of `top`
+// and `bottom`): down first, t * 128 + (b - t) * fy in 16-bit lanes (every
+// value and partial sum fits), then across in 32-bit lanes, left times
+// 128 - fx plus right times fx in one multiply-add. The sums are exactly
+// those of `bilinear`, rounded the same way; the result is the pixel's four
+// channels, one per 32-bit lane.
+inline __m128i bilinear1(__m128i top, __m128i bottom, __m128i fy, __m128i wx) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t = _mm_unpacklo_epi8(top, zero), b = _mm_unpacklo_epi8(bottom, zero);
+  const __m128i down = _mm_add_epi16(_mm_slli_epi16(t, 7), _mm_mullo_epi16(_mm_sub_epi16(b, t), fy));
+  const __m128i leftRight = _mm_unpacklo_epi16(down, _mm_srli_si128(down, 8));
+  return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(leftRight, wx), _mm_set1_epi32(1 << 13)), 14);
+}
+
+// Four positions at a time: their texel indices as in `gather`, the weights
+// in the lanes the multiplies want, each pixel's pairs loaded eight bytes
+// at a time.
+void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                 std::int32_t dv, int n, std::uint32_t* out) {
+  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
+  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, times(du, 2), times(du, 3)));
+  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, times(dv, 2), times(dv, 3)));
+  const __m128i du4 = _mm_set1_epi32(times(du, 4)), dv4 = _mm_set1_epi32(times(dv, 4));
+  const __m128i rowHalf = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m128i factors = _mm_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
+  const __m128i mask = _mm_set1_epi32(int(kWeightMask)), full = _mm_set1_epi32(128);
+  alignas(16) std::int32_t index[4];
+  auto pair = [](const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i columnAndRow = _mm_or_si128(_mm_srli_epi32(us, 16), _mm_and_si128(vs, rowHalf));
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(columnAndRow, factors));
+    const __m128i fx = _mm_and_si128(_mm_srli_epi32(us, kWeightShift), mask);
+    const __m128i fy = _mm_and_si128(_mm_srli_epi32(vs, kWeightShift), mask);
+    // (128 - fx, fx) in the low and high halves of each lane; fy in both.
+    const __m128i wx = _mm_or_si128(_mm_sub_epi32(full, fx), _mm_slli_epi32(fx, 16));
+    const __m128i wy = _mm_or_si128(fy, _mm_slli_epi32(fy, 16));
+    const std::uint32_t* p0 = texels + index[0];
+    const std::uint32_t* p1 = texels + index[1];
+    const std::uint32_t* p2 = texels + index[2];
+    const std::uint32_t* p3 = texels + index[3];
+    const __m128i r0 = bilinear1(pair(p0), pair(p0 + pitch), _mm_shuffle_epi32(wy, 0x00), _mm_shuffle_epi32(wx, 0x00));
+    const __m128i r1 = bilinear1(pair(p1), pair(p1 + pitch), _mm_shuffle_epi32(wy, 0x55), _mm_shuffle_epi32(wx, 0x55));
+    const __m128i r2 = bilinear1(pair(p2), pair(p2 + pitch), _mm_shuffle_epi32(wy, 0xAA), _mm_shuffle_epi32(wx, 0xAA));
+    const __m128i r3 = bilinear1(pair(p3), pair(p3 + pitch), _mm_shuffle_epi32(wy, 0xFF), _mm_shuffle_epi32(wx, 0xFF));
+    store(out + i, _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+    us = _mm_add_epi32(us, du4);
+    vs = _mm_add_epi32(vs, dv4);
+  }
+  bilinearRowPlain(texels, pitch, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs), du, dv, n - i, out + i);
+}
+
 #else
+
+void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                 std::int32_t dv, int n, std::uint32_t* out) {
+  bilinearRowPlain(texels, pitch, u, v, du, dv, n, out);
+}
 
 void gather(const std::uint32_t* texels, int pitch, int, std::int32_t u, std::int32_t v, std::int32_t du,
             std::int32_t dv, int n, std::uint32_t* out) {

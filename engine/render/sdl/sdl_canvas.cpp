@@ -71,6 +71,51 @@ inline void narrow(float f0, float k, float r, float lo, float hi, int& from, in
   }
 }
 
+// floor(f * 65536 + 0.5): a texel position in 16.16 fixed point, rounded,
+// held within +-2^40 so positions and their steps never overflow.
+inline std::int64_t toFixed(float f) {
+  const double x = std::clamp(double(f) * 65536.0 + 0.5, -1099511627776.0, 1099511627776.0);
+  const std::int64_t i = std::int64_t(x);
+  return i - (double(i) > x ? 1 : 0);
+}
+
+// Narrows [from, to) to the steps k with lo <= p + k * d <= hi, exactly.
+// `r` is 1.0 / d: the bounds it gives are within a step of the true ones, so
+// they are searched from two steps out.
+inline void stepsWithin(std::int64_t p, std::int64_t d, double r, std::int64_t lo, std::int64_t hi, int& from,
+                        int& to) {
+  if (from >= to) return;
+  if (d == 0) {
+    if (p < lo || p > hi) to = from;
+    return;
+  }
+  double k0 = double(lo - p) * r, k1 = double(hi - p) * r;
+  if (k0 > k1) std::swap(k0, k1);
+  auto clampStep = [&](double k) { return int(std::clamp(k, double(from), double(to - 1))); };
+  int a = clampStep(std::ceil(k0) - 2), b = clampStep(std::floor(k1) + 2);
+  auto inside = [&](int k) {
+    const std::int64_t q = p + std::int64_t(k) * d;
+    return q >= lo && q <= hi;
+  };
+  while (a <= b && !inside(a)) ++a;
+  while (b >= a && !inside(b)) --b;
+  if (a > b) {
+    to = from;
+    return;
+  }
+  from = a, to = b + 1;
+}
+
+// Whole-texel steps with pixel centres on texel centres: every sample falls
+// on one texel, so the nearest texel is the exact copy bilinear sampling
+// would give (within float noise far below a weight step).
+bool onTexelGrid(const Affine& t) {
+  auto whole = [](float f, float within) { return std::fabs(f - std::round(f)) < within; };
+  constexpr float kStep = 1e-5f, kOffset = 1.0f / 1024;
+  return whole(t.a, kStep) && whole(t.b, kStep) && whole(t.c, kStep) && whole(t.d, kStep) &&
+         whole(t.a * 0.5f + t.c * 0.5f + t.tx - 0.5f, kOffset) && whole(t.b * 0.5f + t.d * 0.5f + t.ty - 0.5f, kOffset);
+}
+
 }  // namespace
 
 namespace {
@@ -254,9 +299,13 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   // than feeding NaN into the integer row bounds.
   for (float f : {t.a, t.b, t.c, t.d, t.tx, t.ty})
     if (!std::isfinite(f)) return;
+  const bool filtered = !nearest_ && !onTexelGrid(t);
 
-  // Output rows and columns the quad can touch.
-  const Rect box = m.apply(dest);
+  // Output rows and columns the quad can touch; sampled between texels, it
+  // fades out over half a texel beyond its edges.
+  const float reachX = filtered ? 0.5f / kx : 0, reachY = filtered ? 0.5f / ky : 0;
+  const Rect box = m.apply(Rect{dest.minX() - reachX, dest.minY() - reachY, dest.size.width + 2 * reachX,
+                                dest.size.height + 2 * reachY});
   const int x0 = std::max(0, floorToInt(std::max(box.minX(), -1e6f)));
   const int x1 = std::min(dst.w, ceilToInt(std::min(box.maxX(), 1e6f)));
   const int y0 = std::max(bandTop, floorToInt(std::max(box.minY(), -1e6f)));
@@ -291,7 +340,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
 
   // The first picture of a frame, opaque and in step, clears only the pixels
   // it does not cover; anything else starts from the cleared frame.
-  const bool covering = clearPending && fast && plain && texture.opaque && inStep;
+  const bool covering = clearPending && fast && plain && texture.opaque && inStep && !filtered;
   if (!covering && clearPending) clearRows(bandTop, bandBottom);
   clearPending = false;
   auto clearRow = [&](std::uint32_t* row, int from, int to) {
@@ -303,6 +352,11 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   if (covering) {
     for (int y = bandTop; y < y0; ++y) clearRow(rowAt(y), 0, dst.w);
     for (int y = y1; y < bandBottom; ++y) clearRow(rowAt(y), 0, dst.w);
+  }
+
+  if (filtered) {
+    drawFiltered(t, srcTexels, texelPitch, {minU, maxU, minV, maxV}, x0, x1, y0, y1, blendRow);
+    return;
   }
 
   // narrow ignores tiny steps; the reference divides.
@@ -415,6 +469,57 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
         }
         blendRow(texels, out + x, n);
       }
+    }
+  }
+}
+
+template <class BlendRow>
+void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, int x0,
+                             int x1, int y0, int y1, const BlendRow& blendRow) {
+  const auto [minU, maxU, minV, maxV] = texelBox;
+  const bool fast = !scalarReference_;
+  // Per pixel along a row, in 16.16; 1 / step for narrowing the spans.
+  const std::int64_t du = toFixed(t.a), dv = toFixed(t.b);
+  const double ru = du ? 1.0 / double(du) : 0, rv = dv ? 1.0 / double(dv) : 0;
+  auto fixedAt = [](int texel) { return std::int64_t(texel) * 65536; };
+  constexpr int kBatch = 64;
+  std::uint32_t samples[kBatch];
+  for (int y = y0; y < y1; ++y) {
+    // The row's first pixel centre in the picture, half a texel back.
+    const float px = float(x0) + 0.5f, py = float(y) + 0.5f;
+    const std::int64_t u = toFixed(t.a * px + t.c * py + t.tx - 0.5f);
+    const std::int64_t v = toFixed(t.b * px + t.d * py + t.ty - 0.5f);
+    // Pixels that reach any texel of the picture...
+    int from = 0, to = x1 - x0;
+    stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
+    stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
+    if (from >= to) continue;
+    // ... and those whose four texels are all inside it, sampled without
+    // checks (the reference checks every texel).
+    int inFrom = from, inTo = to;
+    stepsWithin(u, du, ru, fixedAt(minU), fixedAt(maxU) - 1, inFrom, inTo);
+    stepsWithin(v, dv, rv, fixedAt(minV), fixedAt(maxV) - 1, inFrom, inTo);
+    if (!fast || inFrom >= inTo) inFrom = inTo = to;
+    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
+                                                         std::ptrdiff_t(y) * target_->pitch) + x0;
+    // Samples of the pixels [a, b) of the batch starting at x.
+    auto clipped = [&](int x, int a, int b) {
+      if (a < b)
+        pixel_rows::bilinearRowClipped(texels, pitch, minU, maxU, minV, maxV, u + a * du, v + a * dv, du, dv, b - a,
+                                       samples + (a - x));
+    };
+    for (int x = from; x < to; x += kBatch) {
+      const int end = std::min(to, x + kBatch);
+      const int a = std::clamp(inFrom, x, end), b = std::clamp(inTo, a, end);
+      clipped(x, x, a);
+      if (a < b) {
+        // Inside, positions and (for more than one pixel) steps fit in 32 bits.
+        const bool one = b - a == 1;
+        pixel_rows::bilinearRow(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv),
+                                one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
+      }
+      clipped(x, b, end);
+      blendRow(samples, out + x, end - x);
     }
   }
 }

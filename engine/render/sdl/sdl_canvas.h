@@ -71,8 +71,14 @@ class SdlCanvas final : public Canvas {
   // clears every frame at once, for tests holding the fast paths to the
   // same pixels.
   void setScalarReference(bool on) { scalarReference_ = on; }
+  // Direct path only: takes the nearest texel for every picture, as the
+  // canvas once did, instead of sampling between texels wherever a picture
+  // is scaled, turned or off the pixel grid (tests and benchmarks compare
+  // the two).
+  void setNearestSampling(bool on) { nearest_ = on; }
   // Direct path: at most this many bands drawn at once (1: one thread).
   void setMaxBands(int bands) { maxBands_ = std::max(1, std::min(bands, workers_.bands())); }
+  int maxBands() const { return maxBands_; }
 
  private:
   struct Texture {
@@ -104,6 +110,15 @@ class SdlCanvas final : public Canvas {
   // One picture into the rows [bandTop, bandBottom) of the target.
   // `clearPending` is the band's: its clear has not been done yet.
   void blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& clearPending);
+  // Columns and rows of the texels a picture shows.
+  struct TexelBox {
+    int minU, maxU, minV, maxV;
+  };
+  // The rows [y0, y1) and columns [x0, x1) of a picture sampled between
+  // texels through `t` (output pixels to texels), blended by `blendRow`.
+  template <class BlendRow>
+  void drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, int x0, int x1,
+                    int y0, int y1, const BlendRow& blendRow);
   void clearRows(int top, int bottom);
   void clearNow();
 
@@ -113,6 +128,7 @@ class SdlCanvas final : public Canvas {
   bool clearPending_ = false;
   std::uint32_t clearPixel_ = 0;  // the clear colour in the target's format
   bool scalarReference_ = false;
+  bool nearest_ = false;
   std::vector<Blit> pending_;
   BandWorkers workers_;
   int maxBands_;
