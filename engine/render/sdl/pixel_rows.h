@@ -85,9 +85,10 @@ inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_
 
 // out[i] for i < n: the picture sampled at (u + i * du, v + i * dv), with
 // the texels of column u >> 16 and the one right of it, of row v >> 16 and
-// the one below it. `bilinearRow` needs all of them inside the picture
-// (0 <= column, column + 1 < width; the same for rows; rows below 32768
-// texels, pitch below 32768).
+// the one below it. `bilinearRow` reads all of them without checks, so
+// they must be readable (a picture with a border of clear texels may be
+// sampled from column and row -1 on), with columns and rows between -1 and
+// 32766 and the pitch below 32768.
 void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
                  std::int32_t dv, int n, std::uint32_t* out);
 // The same for any positions: texels outside columns [minU, maxU] and rows

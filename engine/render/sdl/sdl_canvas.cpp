@@ -80,8 +80,8 @@ inline std::int64_t toFixed(float f) {
 }
 
 // Narrows [from, to) to the steps k with lo <= p + k * d <= hi, exactly.
-// `r` is 1.0 / d: the bounds it gives are within a step of the true ones, so
-// they are searched from two steps out.
+// `r` is 1.0 / d: the bounds it gives are well within a step of the true
+// ones, so they are searched from one step out.
 inline void stepsWithin(std::int64_t p, std::int64_t d, double r, std::int64_t lo, std::int64_t hi, int& from,
                         int& to) {
   if (from >= to) return;
@@ -92,7 +92,7 @@ inline void stepsWithin(std::int64_t p, std::int64_t d, double r, std::int64_t l
   double k0 = double(lo - p) * r, k1 = double(hi - p) * r;
   if (k0 > k1) std::swap(k0, k1);
   auto clampStep = [&](double k) { return int(std::clamp(k, double(from), double(to - 1))); };
-  int a = clampStep(std::ceil(k0) - 2), b = clampStep(std::floor(k1) + 2);
+  int a = clampStep(std::ceil(k0) - 1), b = clampStep(std::floor(k1) + 1);
   auto inside = [&](int k) {
     const std::int64_t q = p + std::int64_t(k) * d;
     return q >= lo && q <= hi;
@@ -220,27 +220,34 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
     return it->second.gpu || it->second.pixels ? &it->second : nullptr;
   Texture t;
   if (target_) {
-    // The direct path blends premultiplied texels in the target's format.
-    if ((t.pixels = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0))) {
+    // The direct path blends premultiplied texels in the target's format,
+    // kept with a border one texel wide of clear ones, so sampling between
+    // texels at the picture's edges reads clear outside it without checks.
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0);
+    if (converted)
+      t.pixels = SDL_CreateRGBSurfaceWithFormat(0, converted->w + 2, converted->h + 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (t.pixels) {
+      std::memset(t.pixels->pixels, 0, std::size_t(t.pixels->h) * std::size_t(t.pixels->pitch));
+      t.width = converted->w, t.height = converted->h, t.pitch = t.pixels->pitch / 4;
+      t.origin = static_cast<std::uint32_t*>(t.pixels->pixels) + t.pitch + 1;
       t.opaque = true;
-      t.spans.resize(std::size_t(t.pixels->h));
-      for (int y = 0; y < t.pixels->h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t.pixels->pixels) +
-                                                     std::ptrdiff_t(y) * t.pixels->pitch);
+      t.spans.resize(std::size_t(t.height));
+      for (int y = 0; y < t.height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(converted->pixels) +
+                                                                std::ptrdiff_t(y) * converted->pitch);
+        std::uint32_t* row = t.origin + std::ptrdiff_t(y) * t.pitch;
         Texture::Span& span = t.spans[std::size_t(y)];
-        span.lo = t.pixels->w;
-        int runStart = 0;
-        for (int x = 0; x < t.pixels->w; ++x) {
-          const std::uint32_t p = row[x], a = p >> 24;
+        span.lo = t.width;
+        for (int x = 0; x < t.width; ++x) {
+          const std::uint32_t p = in[x], a = p >> 24;
           t.opaque = t.opaque && a == 255;
           row[x] = (a << 24) | (scaleLanes(p & 0xFF00FFu, a)) | (scaleLanes((p >> 8) & 0xFFu, a) << 8);
           if (row[x] != 0) span.lo = std::min(span.lo, x), span.hi = x + 1;
-          if (a != 255) runStart = x + 1;
-          if (x + 1 - runStart > span.solidHi - span.solidLo) span.solidLo = runStart, span.solidHi = x + 1;
         }
         if (span.lo >= span.hi) span = {};
       }
     }
+    SDL_FreeSurface(converted);
   } else if ((t.gpu = SDL_CreateTextureFromSurface(renderer_, image.surface()))) {
     SDL_SetTextureBlendMode(t.gpu, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.gpu, SDL_ScaleModeLinear);
@@ -288,7 +295,6 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   const Color3 tint = blit.tint;
   const std::uint8_t opacity = blit.opacity;
   SDL_Surface& dst = *target_;
-  const SDL_Surface& src = *texture.pixels;
   // Node space -> source texels: x from the left, y from the top row.
   const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
   const Affine nodeToTexel{kx, 0, 0, -ky, source.minX() - dest.minX() * kx, source.minY() + dest.maxY() * ky};
@@ -314,7 +320,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
 
   // Texels inside the source rectangle (and the image).
   const float sx0 = std::max(0.0f, source.minX()), sy0 = std::max(0.0f, source.minY());
-  const float sx1 = std::min(float(src.w), source.maxX()), sy1 = std::min(float(src.h), source.maxY());
+  const float sx1 = std::min(float(texture.width), source.maxX()), sy1 = std::min(float(texture.height), source.maxY());
   if (sx0 >= sx1 || sy0 >= sy1) return;
   const int maxU = int(std::ceil(sx1)) - 1, maxV = int(std::ceil(sy1)) - 1;
   const int minU = int(sx0), minV = int(sy0);
@@ -329,9 +335,8 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
       plain ? pixel_rows::blendScalar(in, out, n) : pixel_rows::blendModulatedScalar(in, out, n, mod);
     }
   };
-  const auto* srcPixels = static_cast<const std::uint8_t*>(src.pixels);
-  const auto* srcTexels = static_cast<const std::uint32_t*>(src.pixels);
-  const int texelPitch = src.pitch / 4;  // ARGB8888 rows are whole words
+  const std::uint32_t* srcTexels = texture.origin;
+  const int texelPitch = texture.pitch;
   constexpr float kOne = 65536.0f;  // 16.16 fixed point along the row
   const std::int32_t du = std::int32_t(std::lround(t.a * kOne)), dv = std::int32_t(std::lround(t.b * kOne));
   // Unturned and unscaled along the row (most pictures): one source row per
@@ -355,7 +360,8 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   }
 
   if (filtered) {
-    drawFiltered(t, srcTexels, texelPitch, {minU, maxU, minV, maxV}, x0, x1, y0, y1, blendRow);
+    const bool whole = minU == 0 && minV == 0 && maxU == texture.width - 1 && maxV == texture.height - 1;
+    drawFiltered(t, srcTexels, texelPitch, {minU, maxU, minV, maxV}, whole, x0, x1, y0, y1, blendRow);
     return;
   }
 
@@ -417,7 +423,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
         const int iv = std::clamp(v >> 16, minV, maxV);
         int first = std::clamp(u >> 16, minU, maxU);
         int count = std::min(to - from, maxU - first + 1);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch);
+        const std::uint32_t* in = srcTexels + std::ptrdiff_t(iv) * texelPitch;
         if (plain && texture.opaque) {
           clearRow(row, 0, x0 + from);
           clearRow(row, x0 + from + count, dst.w);
@@ -429,19 +435,12 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
           continue;
         }
         // Zero texels change nothing: only the row's span of others is
-        // blended, and plain opaque texels are copied.
+        // blended (the row code copies blocks of opaque ones).
         const Texture::Span cover = texture.spans[std::size_t(iv)];
         const int lo = std::max(first, cover.lo), hi = std::min(first + count, cover.hi);
         if (lo >= hi) continue;
         std::uint32_t* o = out + from - first;  // o[i] is the pixel of texel in[i]
-        if (!plain) {
-          blendRow(in + lo, o + lo, hi - lo);
-          continue;
-        }
-        const int solidLo = std::clamp(cover.solidLo, lo, hi), solidHi = std::clamp(cover.solidHi, solidLo, hi);
-        blendRow(in + lo, o + lo, solidLo - lo);
-        std::memcpy(o + solidLo, in + solidLo, std::size_t(solidHi - solidLo) * sizeof(std::uint32_t));
-        blendRow(in + solidHi, o + solidHi, hi - solidHi);
+        blendRow(in + lo, o + lo, hi - lo);
         continue;
       }
       // Texels are gathered a batch at a time and blended as a row. Clamped:
@@ -459,7 +458,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
       for (int x = from; x < to; x += kBatch) {
         const int n = std::min(kBatch, to - x);
         if (unclamped) {
-          pixel_rows::gather(srcTexels, texelPitch, src.h, u, v, du, dv, n, texels);
+          pixel_rows::gather(srcTexels, texelPitch, texture.height, u, v, du, dv, n, texels);
           u += n * du, v += n * dv;
         } else {
           for (int i = 0; i < n; ++i, u += du, v += dv) {
@@ -474,8 +473,8 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
 }
 
 template <class BlendRow>
-void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, int x0,
-                             int x1, int y0, int y1, const BlendRow& blendRow) {
+void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole,
+                             int x0, int x1, int y0, int y1, const BlendRow& blendRow) {
   const auto [minU, maxU, minV, maxV] = texelBox;
   const bool fast = !scalarReference_;
   // Per pixel along a row, in 16.16; 1 / step for narrowing the spans.
@@ -494,11 +493,15 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
     stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
     stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
     if (from >= to) continue;
-    // ... and those whose four texels are all inside it, sampled without
-    // checks (the reference checks every texel).
+    // ... and those sampled without checks (the reference checks every
+    // texel): all of them when the picture is the whole image, whose clear
+    // border the texels outside it come from, else those whose four texels
+    // are all inside it.
     int inFrom = from, inTo = to;
-    stepsWithin(u, du, ru, fixedAt(minU), fixedAt(maxU) - 1, inFrom, inTo);
-    stepsWithin(v, dv, rv, fixedAt(minV), fixedAt(maxV) - 1, inFrom, inTo);
+    if (!whole) {
+      stepsWithin(u, du, ru, fixedAt(minU), fixedAt(maxU) - 1, inFrom, inTo);
+      stepsWithin(v, dv, rv, fixedAt(minV), fixedAt(maxV) - 1, inFrom, inTo);
+    }
     if (!fast || inFrom >= inTo) inFrom = inTo = to;
     std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
                                                          std::ptrdiff_t(y) * target_->pitch) + x0;

@@ -83,14 +83,15 @@ class SdlCanvas final : public Canvas {
  private:
   struct Texture {
     SDL_Texture* gpu = nullptr;      // renderer path
-    SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy
-    bool opaque = false;             // every texel of `pixels` has alpha 255
-    // Per row of `pixels`: the texels from the first to the last one that is
-    // not zero (fully transparent), [lo, hi), lo == hi for an empty row; and
-    // the longest run of opaque ones, [solidLo, solidHi).
+    SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy, with a clear border
+    std::uint32_t* origin = nullptr;         // the image's top left texel in `pixels`
+    int width = 0, height = 0;       // the image's, without the border
+    int pitch = 0;                   // words from one row of `pixels` to the next
+    bool opaque = false;             // every texel of the image has alpha 255
+    // Per row of the image: the texels from the first to the last one that
+    // is not zero (fully transparent), [lo, hi), lo == hi for an empty row.
     struct Span {
       int lo = 0, hi = 0;
-      int solidLo = 0, solidHi = 0;
     };
     std::vector<Span> spans;
   };
@@ -117,8 +118,9 @@ class SdlCanvas final : public Canvas {
   // The rows [y0, y1) and columns [x0, x1) of a picture sampled between
   // texels through `t` (output pixels to texels), blended by `blendRow`.
   template <class BlendRow>
-  void drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, int x0, int x1,
-                    int y0, int y1, const BlendRow& blendRow);
+  // `whole`: the picture is all of its image, so its border may be read.
+  void drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole, int x0,
+                    int x1, int y0, int y1, const BlendRow& blendRow);
   void clearRows(int top, int bottom);
   void clearNow();
 
