@@ -121,6 +121,12 @@ class BlendBound {
 static void render_300_sprites(benchmark::State& state) { renderSprites(state, {}); }
 static void render_300_sprites_one_band(benchmark::State& state) { renderSprites(state, {.oneBand = true}); }
 static void render_300_sprites_nearest(benchmark::State& state) { renderSprites(state, {.nearest = true}); }
+static void render_300_sprites_nearest_one_band(benchmark::State& state) {
+  renderSprites(state, {.oneBand = true, .nearest = true});
+}
+static void render_300_sprites_unturned_one_band(benchmark::State& state) {
+  renderSprites(state, {.oneBand = true, .turned = false});
+}
 // Nothing turned: every picture on the pixel grid at scale 1, copied exactly
 // whichever way pictures are sampled.
 static void render_300_sprites_unturned(benchmark::State& state) { renderSprites(state, {.turned = false}); }
@@ -130,6 +136,8 @@ static void render_300_sprites_unturned_nearest(benchmark::State& state) {
 BENCHMARK(render_300_sprites)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(render_300_sprites_one_band)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(render_300_sprites_nearest)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(render_300_sprites_nearest_one_band)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(render_300_sprites_unturned_one_band)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(render_300_sprites_unturned)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(render_300_sprites_unturned_nearest)->Unit(benchmark::kMillisecond)->Repetitions(5);
 

@@ -175,52 +175,61 @@ CORAL_AVX2 inline __m256i texelPairs(const std::uint32_t* a, const std::uint32_t
   return _mm256_cvtepu8_epi16(_mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(b))));
 }
 
-// bilinearRow eight pixels at a time: two pixels per `bilinear1`, one in
-// each 128-bit half (the unpacks, shuffles and multiply-adds keep to their
-// halves). Returns how many it sampled, a multiple of eight.
-CORAL_AVX2 int bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
-                               std::int32_t du, std::int32_t dv, int n, std::uint32_t* out) {
-  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
-  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(_mm256_set1_epi32(du), steps));
-  __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(_mm256_set1_epi32(dv), steps));
-  const __m256i du8 = _mm256_set1_epi32(times(du, 8)), dv8 = _mm256_set1_epi32(times(dv, 8));
-  const __m256i rowHalf = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
-  const __m256i factors = _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
-  const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
-  const __m256i round = _mm256_set1_epi32(1 << 13);
+// `bilinear1` for two pixels, their texel pairs at `a` and `b` (and a row
+// below), a's in the low 128-bit half; `wy` and `wx` as there, per half.
+CORAL_AVX2 inline __m256i bilinear2(const std::uint32_t* a, const std::uint32_t* b, int pitch, __m256i wy, __m256i wx) {
   // Left and right texels' channels side by side within each half.
   const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
                                               10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-  // The packs leave pixels 0, 2, 4, 6 in the low half and 1, 3, 5, 7 in the high one.
-  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i t = texelPairs(a, b), bt = texelPairs(a + pitch, b + pitch);
+  const __m256i down = _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bt, t), wy));
+  const __m256i leftRight = _mm256_shuffle_epi8(down, interleave);
+  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(leftRight, wx), _mm256_set1_epi32(1 << 13)), 14);
+}
+
+// Eight pixels of bilinearRow from the positions in `us` and `vs`: two
+// pixels per step, k in the low 128-bit half and k + 4 in the high one (the
+// unpacks, shuffles and multiply-adds keep to their halves, so the packs
+// put the eight back in order).
+CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, __m256i us, __m256i vs, std::uint32_t* out) {
+  const __m256i rowHalf = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m256i factors = _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
+  const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
   alignas(32) std::int32_t index[8];
+  const __m256i columnAndRow = _mm256_or_si256(_mm256_srli_epi32(us, 16), _mm256_and_si256(vs, rowHalf));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_madd_epi16(columnAndRow, factors));
+  const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
+  const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, kWeightShift), mask);
+  const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
+  const __m256i wy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+  const std::uint32_t* p = texels;
+  const __m256i r0 = bilinear2(p + index[0], p + index[4], pitch, _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
+  const __m256i r1 = bilinear2(p + index[1], p + index[5], pitch, _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
+  const __m256i r2 = bilinear2(p + index[2], p + index[6], pitch, _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
+  const __m256i r3 = bilinear2(p + index[3], p + index[7], pitch, _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
+  store8(out, _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3)));
+}
+
+// bilinearRow for n >= 8, eight pixels at a time; the last eight end at n,
+// sampling again some pixels before them (to the same values).
+CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
+                                std::int32_t du, std::int32_t dv, int n, std::uint32_t* out) {
+  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i dus = _mm256_mullo_epi32(_mm256_set1_epi32(du), steps);
+  const __m256i dvs = _mm256_mullo_epi32(_mm256_set1_epi32(dv), steps);
+  __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), dus), vs = _mm256_add_epi32(_mm256_set1_epi32(v), dvs);
+  const __m256i du8 = _mm256_set1_epi32(times(du, 8)), dv8 = _mm256_set1_epi32(times(dv, 8));
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    const __m256i columnAndRow = _mm256_or_si256(_mm256_srli_epi32(us, 16), _mm256_and_si256(vs, rowHalf));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_madd_epi16(columnAndRow, factors));
-    const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
-    const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, kWeightShift), mask);
-    const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
-    const __m256i wy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-    __m256i r[4];
-    for (int k = 0; k < 4; ++k) {
-      const std::uint32_t* a = texels + index[2 * k];
-      const std::uint32_t* b = texels + index[2 * k + 1];
-      const __m256i t = texelPairs(a, b), bt = texelPairs(a + pitch, b + pitch);
-      const __m256i pick = _mm256_setr_epi32(2 * k, 2 * k, 2 * k, 2 * k, 2 * k + 1, 2 * k + 1, 2 * k + 1, 2 * k + 1);
-      const __m256i down = _mm256_add_epi16(_mm256_slli_epi16(t, 7),
-                                            _mm256_mullo_epi16(_mm256_sub_epi16(bt, t), _mm256_permutevar8x32_epi32(wy, pick)));
-      const __m256i leftRight = _mm256_shuffle_epi8(down, interleave);
-      r[k] = _mm256_srai_epi32(
-          _mm256_add_epi32(_mm256_madd_epi16(leftRight, _mm256_permutevar8x32_epi32(wx, pick)), round), 14);
-    }
-    const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
-    store8(out + i, _mm256_permutevar8x32_epi32(packed, order));
+    bilinear8(texels, pitch, us, vs, out + i);
     us = _mm256_add_epi32(us, du8);
     vs = _mm256_add_epi32(vs, dv8);
   }
-  return i;
+  if (i == n) return;
+  const std::uint32_t last = std::uint32_t(n - 8);
+  bilinear8(texels, pitch, _mm256_add_epi32(_mm256_set1_epi32(times(du, last) + u), dus),
+            _mm256_add_epi32(_mm256_set1_epi32(times(dv, last) + v), dvs), out + last);
 }
 
 #undef CORAL_AVX2
@@ -324,6 +333,9 @@ inline __m128i bilinear1(__m128i top, __m128i bottom, __m128i fy, __m128i wx) {
 // at a time.
 void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
                  std::int32_t dv, int n, std::uint32_t* out) {
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2 && n >= 8) return bilinearRowAvx2(texels, pitch, u, v, du, dv, n, out);
+#endif
   auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
   __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, times(du, 2), times(du, 3)));
   __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, times(dv, 2), times(dv, 3)));
@@ -334,13 +346,6 @@ void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::in
   alignas(16) std::int32_t index[4];
   auto pair = [](const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
   int i = 0;
-#if CORAL_PIXEL_ROWS_AVX2
-  if (kHasAvx2 && n >= 8) {
-    i = bilinearRowAvx2(texels, pitch, u, v, du, dv, n, out);
-    us = _mm_add_epi32(us, _mm_set1_epi32(times(du, std::uint32_t(i))));
-    vs = _mm_add_epi32(vs, _mm_set1_epi32(times(dv, std::uint32_t(i))));
-  }
-#endif
   for (; i + 4 <= n; i += 4) {
     const __m128i columnAndRow = _mm_or_si128(_mm_srli_epi32(us, 16), _mm_and_si128(vs, rowHalf));
     _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(columnAndRow, factors));

@@ -80,23 +80,25 @@ inline std::int64_t toFixed(float f) {
 }
 
 // Narrows [from, to) to the steps k with lo <= p + k * d <= hi, exactly.
-// `r` is 1.0 / d: the bounds it gives are well within a step of the true
-// ones, so they are searched from one step out.
-inline void stepsWithin(std::int64_t p, std::int64_t d, double r, std::int64_t lo, std::int64_t hi, int& from,
+// `r` is 1 / d: the bounds it gives are well within a step of the true ones
+// (or beyond the span), so they are searched from one step out.
+inline void stepsWithin(std::int64_t p, std::int64_t d, float r, std::int64_t lo, std::int64_t hi, int& from,
                         int& to) {
   if (from >= to) return;
   if (d == 0) {
     if (p < lo || p > hi) to = from;
     return;
   }
-  double k0 = double(lo - p) * r, k1 = double(hi - p) * r;
+  float k0 = float(lo - p) * r, k1 = float(hi - p) * r;
   if (k0 > k1) std::swap(k0, k1);
-  auto clampStep = [&](double k) { return int(std::clamp(k, double(from), double(to - 1))); };
-  int a = clampStep(std::ceil(k0) - 1), b = clampStep(std::floor(k1) + 1);
+  const float first = float(from - 1), last = float(to);
+  const int a0 = std::max(from, ceilToInt(std::clamp(k0, first, last)) - 1);
+  const int b0 = std::min(to - 1, floorToInt(std::clamp(k1, first, last)) + 1);
   auto inside = [&](int k) {
     const std::int64_t q = p + std::int64_t(k) * d;
     return q >= lo && q <= hi;
   };
+  int a = a0, b = b0;
   while (a <= b && !inside(a)) ++a;
   while (b >= a && !inside(b)) --b;
   if (a > b) {
@@ -437,8 +439,13 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
         // Zero texels change nothing: only the row's span of others is
         // blended (the row code copies blocks of opaque ones).
         const Texture::Span cover = texture.spans[std::size_t(iv)];
-        const int lo = std::max(first, cover.lo), hi = std::min(first + count, cover.hi);
+        const int lo = std::max(first, cover.lo);
+        int hi = std::min(first + count, cover.hi);
         if (lo >= hi) continue;
+        // Zero texels leave pixels as they are, so the span is stretched
+        // over those beyond it to whole blocks of eight where the row has
+        // them: no pixel by pixel tail.
+        hi = std::min(first + count, lo + (hi - lo + 7) / 8 * 8);
         std::uint32_t* o = out + from - first;  // o[i] is the pixel of texel in[i]
         blendRow(in + lo, o + lo, hi - lo);
         continue;
@@ -477,17 +484,21 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
                              int x0, int x1, int y0, int y1, const BlendRow& blendRow) {
   const auto [minU, maxU, minV, maxV] = texelBox;
   const bool fast = !scalarReference_;
-  // Per pixel along a row, in 16.16; 1 / step for narrowing the spans.
-  const std::int64_t du = toFixed(t.a), dv = toFixed(t.b);
-  const double ru = du ? 1.0 / double(du) : 0, rv = dv ? 1.0 / double(dv) : 0;
+  // Positions in 16.16, half a texel back from the pixel centres: at the
+  // centre of pixel (0, 0), then per pixel along a row and per row. Each
+  // pixel's position is exact integer arithmetic from these, whichever
+  // band draws it.
+  const std::int64_t u00 = toFixed(t.a * 0.5f + t.c * 0.5f + t.tx - 0.5f);
+  const std::int64_t v00 = toFixed(t.b * 0.5f + t.d * 0.5f + t.ty - 0.5f);
+  const std::int64_t du = toFixed(t.a), dv = toFixed(t.b), duRow = toFixed(t.c), dvRow = toFixed(t.d);
+  // 1 / step, for narrowing the spans.
+  const float ru = du ? 1.0f / float(du) : 0, rv = dv ? 1.0f / float(dv) : 0;
   auto fixedAt = [](int texel) { return std::int64_t(texel) * 65536; };
-  constexpr int kBatch = 64;
-  std::uint32_t samples[kBatch];
+  constexpr int kBatch = 256;
+  std::uint32_t samples[kBatch + 8];
   for (int y = y0; y < y1; ++y) {
-    // The row's first pixel centre in the picture, half a texel back.
-    const float px = float(x0) + 0.5f, py = float(y) + 0.5f;
-    const std::int64_t u = toFixed(t.a * px + t.c * py + t.tx - 0.5f);
-    const std::int64_t v = toFixed(t.b * px + t.d * py + t.ty - 0.5f);
+    // The row's first pixel.
+    const std::int64_t u = u00 + x0 * du + y * duRow, v = v00 + x0 * dv + y * dvRow;
     // Pixels that reach any texel of the picture...
     int from = 0, to = x1 - x0;
     stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
@@ -522,7 +533,14 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
                                 one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
       }
       clipped(x, b, end);
-      blendRow(samples, out + x, end - x);
+      // Clear samples blend to nothing: the batch is made whole blocks of
+      // eight where the row has the pixels, so it blends without a tail.
+      int blended = end - x;
+      if (const int whole8 = (blended + 7) / 8 * 8; x0 + x + whole8 <= target_->w) {
+        std::fill(samples + blended, samples + whole8, 0u);
+        blended = whole8;
+      }
+      blendRow(samples, out + x, blended);
     }
   }
 }
