@@ -45,6 +45,24 @@ void bilinearRowClipped(const std::uint32_t* texels, int pitch, int minU, int ma
   }
 }
 
+void bilinearDownScalar(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n,
+                        std::uint16_t* out) {
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < 4; ++c)
+      out[4 * i + c] = std::uint16_t((top[i] >> (8 * c) & 0xFF) * (128 - fy) + (bottom[i] >> (8 * c) & 0xFF) * fy);
+}
+
+void bilinearAcrossScalar(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t x = std::int64_t(u) + std::int64_t(i) * du;
+    const std::uint16_t* left = columns + 4 * (x >> 16);
+    const std::uint32_t fx = std::uint32_t(x >> kWeightShift) & kWeightMask;
+    std::uint32_t p = 0;
+    for (int c = 0; c < 4; ++c) p |= ((left[c] * (128 - fx) + left[c + 4] * fx + 8192) >> 14) << (8 * c);
+    out[i] = p;
+  }
+}
+
 namespace {
 
 // bilinearRow as the plain loop (positions in 64 bits: the step past the
@@ -169,19 +187,19 @@ CORAL_AVX2 int blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, i
   return i;
 }
 
-// The two texels at `a` and the two at `b` as 16-bit lanes, a's in the low half.
-CORAL_AVX2 inline __m256i texelPairs(const std::uint32_t* a, const std::uint32_t* b) {
+// The two texels at `a` and the two at `b`, a's in the low half.
+CORAL_AVX2 inline __m128i texelPairs(const std::uint32_t* a, const std::uint32_t* b) {
   const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
-  return _mm256_cvtepu8_epi16(_mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(b))));
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(b)));
 }
 
-// `bilinear1` for two pixels, their texel pairs at `a` and `b` (and a row
-// below), a's in the low 128-bit half; `wy` and `wx` as there, per half.
-CORAL_AVX2 inline __m256i bilinear2(const std::uint32_t* a, const std::uint32_t* b, int pitch, __m256i wy, __m256i wx) {
+// `bilinear1` for two pixels, their texel pairs `top` and `bottom` from
+// `texelPairs`; `wy` and `wx` as there, per 128-bit half.
+CORAL_AVX2 inline __m256i bilinear2(__m128i top, __m128i bottom, __m256i wy, __m256i wx) {
   // Left and right texels' channels side by side within each half.
   const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
                                               10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-  const __m256i t = texelPairs(a, b), bt = texelPairs(a + pitch, b + pitch);
+  const __m256i t = _mm256_cvtepu8_epi16(top), bt = _mm256_cvtepu8_epi16(bottom);
   const __m256i down = _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bt, t), wy));
   const __m256i leftRight = _mm256_shuffle_epi8(down, interleave);
   return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(leftRight, wx), _mm256_set1_epi32(1 << 13)), 14);
@@ -190,23 +208,35 @@ CORAL_AVX2 inline __m256i bilinear2(const std::uint32_t* a, const std::uint32_t*
 // Eight pixels of bilinearRow from the positions in `us` and `vs`: two
 // pixels per step, k in the low 128-bit half and k + 4 in the high one (the
 // unpacks, shuffles and multiply-adds keep to their halves, so the packs
-// put the eight back in order).
+// put the eight back in order). Eight pixels among clear texels only (the
+// clear parts of pictures) are clear without the arithmetic.
 CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, __m256i us, __m256i vs, std::uint32_t* out) {
   const __m256i rowHalf = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
   const __m256i factors = _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
-  const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
   alignas(32) std::int32_t index[8];
   const __m256i columnAndRow = _mm256_or_si256(_mm256_srli_epi32(us, 16), _mm256_and_si256(vs, rowHalf));
   _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_madd_epi16(columnAndRow, factors));
+  __m128i top[4], bottom[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::uint32_t *a = texels + index[k], *b = texels + index[k + 4];
+    top[k] = texelPairs(a, b);
+    bottom[k] = texelPairs(a + pitch, b + pitch);
+  }
+  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(top[0], top[1]), _mm_or_si128(top[2], top[3])),
+                                   _mm_or_si128(_mm_or_si128(bottom[0], bottom[1]), _mm_or_si128(bottom[2], bottom[3])));
+  if (_mm_testz_si128(any, any)) {
+    store8(out, _mm256_setzero_si256());
+    return;
+  }
+  const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
   const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
   const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, kWeightShift), mask);
   const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
   const __m256i wy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-  const std::uint32_t* p = texels;
-  const __m256i r0 = bilinear2(p + index[0], p + index[4], pitch, _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
-  const __m256i r1 = bilinear2(p + index[1], p + index[5], pitch, _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
-  const __m256i r2 = bilinear2(p + index[2], p + index[6], pitch, _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
-  const __m256i r3 = bilinear2(p + index[3], p + index[7], pitch, _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
+  const __m256i r0 = bilinear2(top[0], bottom[0], _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
+  const __m256i r1 = bilinear2(top[1], bottom[1], _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
+  const __m256i r2 = bilinear2(top[2], bottom[2], _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
+  const __m256i r3 = bilinear2(top[3], bottom[3], _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
   store8(out, _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3)));
 }
 
@@ -230,6 +260,57 @@ CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int
   const std::uint32_t last = std::uint32_t(n - 8);
   bilinear8(texels, pitch, _mm256_add_epi32(_mm256_set1_epi32(times(du, last) + u), dus),
             _mm256_add_epi32(_mm256_set1_epi32(times(dv, last) + v), dvs), out + last);
+}
+
+// bilinearDown eight texels at a time; returns how many it did.
+CORAL_AVX2 int bilinearDownAvx2(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n,
+                                std::uint16_t* out) {
+  const __m256i wy = _mm256_set1_epi16(short(fy));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = load8(top + i), b = load8(bottom + i);
+    for (int half = 0; half < 2; ++half) {
+      const __m256i t16 = _mm256_cvtepu8_epi16(half ? _mm256_extracti128_si256(t, 1) : _mm256_castsi256_si128(t));
+      const __m256i b16 = _mm256_cvtepu8_epi16(half ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
+      const __m256i down = _mm256_add_epi16(_mm256_slli_epi16(t16, 7), _mm256_mullo_epi16(_mm256_sub_epi16(b16, t16), wy));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 16 * half), down);
+    }
+  }
+  return i;
+}
+
+// Eight pixels of bilinearAcross from the positions in `us`, k and k + 4
+// in the two halves as in bilinear8.
+CORAL_AVX2 __attribute__((always_inline)) inline void across8(const std::uint16_t* columns, __m256i us, std::uint32_t* out) {
+  const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                              10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
+  const __m256i round = _mm256_set1_epi32(1 << 13);
+  alignas(32) std::int32_t column[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(column), _mm256_srli_epi32(us, 16));
+  const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
+  const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
+  const __m256i w[4] = {_mm256_shuffle_epi32(wx, 0x00), _mm256_shuffle_epi32(wx, 0x55), _mm256_shuffle_epi32(wx, 0xAA),
+                        _mm256_shuffle_epi32(wx, 0xFF)};
+  __m256i r[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m256i pair = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(columns + 4 * column[k + 4]),
+                                             reinterpret_cast<const __m128i*>(columns + 4 * column[k]));
+    r[k] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(pair, interleave), w[k]), round), 14);
+  }
+  store8(out, _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3])));
+}
+
+// bilinearAcross for n >= 8, eight pixels at a time, the last eight ending
+// at n (as bilinearRowAvx2 does).
+CORAL_AVX2 void bilinearAcrossAvx2(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n,
+                                   std::uint32_t* out) {
+  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
+  const __m256i dus = _mm256_mullo_epi32(_mm256_set1_epi32(du), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) across8(columns, _mm256_add_epi32(_mm256_set1_epi32(times(du, std::uint32_t(i)) + u), dus), out + i);
+  if (i < n)
+    across8(columns, _mm256_add_epi32(_mm256_set1_epi32(times(du, std::uint32_t(n - 8)) + u), dus), out + n - 8);
 }
 
 #undef CORAL_AVX2
@@ -369,7 +450,30 @@ void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::in
   bilinearRowPlain(texels, pitch, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs), du, dv, n - i, out + i);
 }
 
+void bilinearDown(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n, std::uint16_t* out) {
+  int i = 0;
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2) i = bilinearDownAvx2(top, bottom, fy, n, out);
+#endif
+  bilinearDownScalar(top + i, bottom + i, fy, n - i, out + 4 * i);
+}
+
+void bilinearAcross(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out) {
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2 && n >= 8) return bilinearAcrossAvx2(columns, u, du, n, out);
+#endif
+  bilinearAcrossScalar(columns, u, du, n, out);
+}
+
 #else
+
+void bilinearDown(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n, std::uint16_t* out) {
+  bilinearDownScalar(top, bottom, fy, n, out);
+}
+
+void bilinearAcross(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out) {
+  bilinearAcrossScalar(columns, u, du, n, out);
+}
 
 void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
                  std::int32_t dv, int n, std::uint32_t* out) {

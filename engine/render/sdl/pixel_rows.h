@@ -96,4 +96,18 @@ void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::in
 void bilinearRowClipped(const std::uint32_t* texels, int pitch, int minU, int maxU, int minV, int maxV,
                         std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv, int n, std::uint32_t* out);
 
+// Pictures sampled without turning take the same sums in two steps, each
+// row of pixels from the same two rows of texels. `bilinearDown`: for
+// i < n, the four channels (blue, green, red, alpha) of top[i] and
+// bottom[i] blended down, t * (128 - fy) + b * fy, into out[4 i ...].
+// `bilinearAcross`: out[i] for i < n from those at 16.16 position
+// u + i * du (column u >> 16 and the one right of it), blended across and
+// rounded: the very value `bilinear` gives.
+void bilinearDown(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n, std::uint16_t* out);
+void bilinearAcross(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out);
+// The plain loops of both, for tests.
+void bilinearDownScalar(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n,
+                        std::uint16_t* out);
+void bilinearAcrossScalar(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out);
+
 }  // namespace eng::pixel_rows

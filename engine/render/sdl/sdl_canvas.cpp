@@ -496,6 +496,43 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
   auto fixedAt = [](int texel) { return std::int64_t(texel) * 65536; };
   constexpr int kBatch = 256;
   std::uint32_t samples[kBatch + 8];
+  // Clear samples blend to nothing: a batch is made whole blocks of eight
+  // where the row has the pixels, so it blends without a tail.
+  auto blendBatch = [&](std::uint32_t* out, int x, int n) {
+    if (const int whole8 = (n + 7) / 8 * 8; x0 + x + whole8 <= target_->w) {
+      std::fill(samples + n, samples + whole8, 0u);
+      n = whole8;
+    }
+    blendRow(samples, out + x, n);
+  };
+  // Not turned, not shrunk across, and the whole image: each row of pixels
+  // samples the same two rows of texels, blended down once per texel column
+  // of a batch and then across per pixel. The pixels' span along the row is
+  // the same on every row.
+  if (fast && whole && dv == 0 && duRow == 0 && du != 0 && std::abs(du) <= 65536) {
+    int from = 0, to = x1 - x0;
+    const std::int64_t u = u00 + x0 * du;
+    stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
+    std::uint16_t columns[4 * (kBatch + 2)];
+    for (int y = y0; y < y1 && from < to; ++y) {
+      const std::int64_t v = v00 + y * dvRow;
+      if (v < fixedAt(minV - 1) || v > fixedAt(maxV + 1) - 1) continue;
+      const std::uint32_t* top = texels + (v >> 16) * pitch;
+      const std::uint32_t fy = std::uint32_t(v >> pixel_rows::kWeightShift) & pixel_rows::kWeightMask;
+      std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
+                                                           std::ptrdiff_t(y) * target_->pitch) + x0;
+      for (int x = from; x < to; x += kBatch) {
+        const int end = std::min(to, x + kBatch);
+        const std::int64_t first = u + x * du, last = u + (end - 1) * du;
+        const std::int64_t left = std::min(first, last) >> 16;  // the batch's texel columns, and one more
+        const int count = int((std::max(first, last) >> 16) - left) + 2;
+        pixel_rows::bilinearDown(top + left, top + pitch + left, fy, count, columns);
+        pixel_rows::bilinearAcross(columns, std::int32_t(first - left * 65536), std::int32_t(du), end - x, samples);
+        blendBatch(out, x, end - x);
+      }
+    }
+    return;
+  }
   for (int y = y0; y < y1; ++y) {
     // The row's first pixel.
     const std::int64_t u = u00 + x0 * du + y * duRow, v = v00 + x0 * dv + y * dvRow;
@@ -533,14 +570,7 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
                                 one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
       }
       clipped(x, b, end);
-      // Clear samples blend to nothing: the batch is made whole blocks of
-      // eight where the row has the pixels, so it blends without a tail.
-      int blended = end - x;
-      if (const int whole8 = (blended + 7) / 8 * 8; x0 + x + whole8 <= target_->w) {
-        std::fill(samples + blended, samples + whole8, 0u);
-        blended = whole8;
-      }
-      blendRow(samples, out + x, blended);
+      blendBatch(out, x, end - x);
     }
   }
 }
