@@ -10,12 +10,17 @@
 // software triangles read outside their buffers on some large triangles in
 // the SDL this project builds against, and its modulated and turned copies
 // are several times too slow. The canvas maps every output pixel centre
-// through the inverse of the same full transform (nearest texel), multiplies
-// by tint and opacity and blends "source over", a row at a time
-// (pixel_rows.h): zero texels at the ends of rows are skipped, opaque runs
-// copied, and the frame's clear is left to the pixels the first picture
-// does not cover when that picture is opaque. Flat rectangles and text go
-// through the SDL renderer on both (flushed in order with the pictures).
+// through the inverse of the same full transform and samples the picture
+// between its four nearest texels (bilinear, fixed point, premultiplied,
+// clear outside the picture, so edges come out soft), multiplies by tint
+// and opacity and blends "source over", a row at a time (pixel_rows.h).
+// A picture on the pixel grid (whole-texel steps, pixel centres on texel
+// centres: unturned or turned by quarters, at scale 1, on whole pixels) is
+// copied texel for texel instead, as it samples to exactly that: zero
+// texels at the ends of rows are skipped, and the frame's clear is left to
+// the pixels the first picture does not cover when that picture is opaque.
+// Flat rectangles and text go through the SDL renderer on both (flushed in
+// order with the pictures).
 //
 // On the direct path the pictures of a frame are kept until something else
 // must be drawn (a fill, text, the end of the frame) and then drawn in
