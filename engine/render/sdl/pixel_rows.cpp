@@ -364,35 +364,59 @@ void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Mo
   blendModulatedScalar(in + i, out + i, n - i, m);
 }
 
-// Four positions at a time: the texel row and column as the two 16-bit
-// halves of each lane, multiplied by (pitch, 1) and summed in one step.
-// That needs every row, column and the pitch below 32768.
+namespace {
+
+// Four positions along a line in 16.16, u + i * du and v + i * dv for
+// i < 4, stepped four at a time (lanes add without overflow traps; inside
+// a picture they never wrap), and their texels' indices row * pitch +
+// column: the row and column as the two 16-bit halves of each lane,
+// multiplied by (pitch, 1) and summed in one step, which needs rows,
+// columns and the pitch between -32768 and 32767.
+struct Line4 {
+  Line4(std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, int pitch)
+      : us(_mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, times(du, 2), times(du, 3)))),
+        vs(_mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, times(dv, 2), times(dv, 3)))),
+        du4(_mm_set1_epi32(times(du, 4))), dv4(_mm_set1_epi32(times(dv, 4))),
+        factors(_mm_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u))) {}
+  void next() {
+    us = _mm_add_epi32(us, du4);
+    vs = _mm_add_epi32(vs, dv4);
+  }
+  void indices(std::int32_t* out) const {
+    const __m128i rowHalf = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m128i columnAndRow = _mm_or_si128(_mm_srli_epi32(us, 16), _mm_and_si128(vs, rowHalf));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_madd_epi16(columnAndRow, factors));
+  }
+  // The first of the four.
+  std::int32_t u() const { return _mm_cvtsi128_si32(us); }
+  std::int32_t v() const { return _mm_cvtsi128_si32(vs); }
+
+  static std::int32_t times(std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); }
+  __m128i us, vs;
+  const __m128i du4, dv4, factors;
+};
+
+}  // namespace
+
+// Four positions at a time (Line4), which needs every row, column and the
+// pitch below 32768.
 void gather(const std::uint32_t* texels, int pitch, int rows, std::int32_t u, std::int32_t v, std::int32_t du,
             std::int32_t dv, int n, std::uint32_t* out) {
   if (pitch >= 0x8000 || rows >= 0x8000) {
     gatherScalar(texels, pitch, u, v, du, dv, n, out);
     return;
   }
-  // Lanes add without overflow traps; inside the picture they never wrap.
-  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
-  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, times(du, 2), times(du, 3)));
-  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, times(dv, 2), times(dv, 3)));
-  const __m128i du4 = _mm_set1_epi32(times(du, 4)), dv4 = _mm_set1_epi32(times(dv, 4));
-  const __m128i rowHalf = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-  const __m128i factors = _mm_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
+  Line4 line(u, v, du, dv, pitch);
   alignas(16) std::int32_t index[4];
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i columnAndRow = _mm_or_si128(_mm_srli_epi32(us, 16), _mm_and_si128(vs, rowHalf));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(columnAndRow, factors));
+  for (; i + 4 <= n; i += 4, line.next()) {
+    line.indices(index);
     out[i] = texels[index[0]];
     out[i + 1] = texels[index[1]];
     out[i + 2] = texels[index[2]];
     out[i + 3] = texels[index[3]];
-    us = _mm_add_epi32(us, du4);
-    vs = _mm_add_epi32(vs, dv4);
   }
-  gatherScalar(texels, pitch, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs), du, dv, n - i, out + i);
+  gatherScalar(texels, pitch, line.u(), line.v(), du, dv, n - i, out + i);
 }
 
 // One pixel sampled from its two texel pairs (the low eight bytes of `top`
@@ -417,21 +441,15 @@ void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::in
 #if CORAL_PIXEL_ROWS_AVX2
   if (kHasAvx2 && n >= 8) return bilinearRowAvx2(texels, pitch, u, v, du, dv, n, out);
 #endif
-  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
-  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, times(du, 2), times(du, 3)));
-  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, times(dv, 2), times(dv, 3)));
-  const __m128i du4 = _mm_set1_epi32(times(du, 4)), dv4 = _mm_set1_epi32(times(dv, 4));
-  const __m128i rowHalf = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-  const __m128i factors = _mm_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
+  Line4 line(u, v, du, dv, pitch);
   const __m128i mask = _mm_set1_epi32(int(kWeightMask)), full = _mm_set1_epi32(128);
   alignas(16) std::int32_t index[4];
   auto pair = [](const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i columnAndRow = _mm_or_si128(_mm_srli_epi32(us, 16), _mm_and_si128(vs, rowHalf));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(columnAndRow, factors));
-    const __m128i fx = _mm_and_si128(_mm_srli_epi32(us, kWeightShift), mask);
-    const __m128i fy = _mm_and_si128(_mm_srli_epi32(vs, kWeightShift), mask);
+  for (; i + 4 <= n; i += 4, line.next()) {
+    line.indices(index);
+    const __m128i fx = _mm_and_si128(_mm_srli_epi32(line.us, kWeightShift), mask);
+    const __m128i fy = _mm_and_si128(_mm_srli_epi32(line.vs, kWeightShift), mask);
     // (128 - fx, fx) in the low and high halves of each lane; fy in both.
     const __m128i wx = _mm_or_si128(_mm_sub_epi32(full, fx), _mm_slli_epi32(fx, 16));
     const __m128i wy = _mm_or_si128(fy, _mm_slli_epi32(fy, 16));
@@ -444,10 +462,8 @@ void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::in
     const __m128i r2 = bilinear1(pair(p2), pair(p2 + pitch), _mm_shuffle_epi32(wy, 0xAA), _mm_shuffle_epi32(wx, 0xAA));
     const __m128i r3 = bilinear1(pair(p3), pair(p3 + pitch), _mm_shuffle_epi32(wy, 0xFF), _mm_shuffle_epi32(wx, 0xFF));
     store(out + i, _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
-    us = _mm_add_epi32(us, du4);
-    vs = _mm_add_epi32(vs, dv4);
   }
-  bilinearRowPlain(texels, pitch, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs), du, dv, n - i, out + i);
+  bilinearRowPlain(texels, pitch, line.u(), line.v(), du, dv, n - i, out + i);
 }
 
 void bilinearDown(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n, std::uint16_t* out) {
