@@ -1,5 +1,5 @@
 // Runs every benchmark and prints one line per figure: "name: value unit".
-// A benchmark with repetitions reports its median.
+// A benchmark with repetitions reports its median, and its fastest run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,11 +16,19 @@ class FigureReporter : public benchmark::BenchmarkReporter {
  public:
   // Every figure in seconds, for the ratios printed at the end.
   std::map<std::string, double> figures;
+  // The fastest of each repeated benchmark's runs, in its time unit.
+  std::map<std::string, double> fastest;
 
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const bool aggregate = run.run_type == Run::RT_Aggregate;
+      const std::string& name = run.run_name.function_name;
+      if (!aggregate && run.repetitions > 1 && !run.error_occurred) {
+        const double t = run.GetAdjustedRealTime();
+        const auto kept = fastest.find(name);
+        if (kept == fastest.end() || t < kept->second) fastest[name] = t;
+      }
       if (aggregate && run.aggregate_name != "median") continue;
       if (!aggregate && run.repetitions > 1) continue;
       if (run.error_occurred) {
@@ -34,8 +42,9 @@ class FigureReporter : public benchmark::BenchmarkReporter {
         std::fflush(stdout);
         continue;
       }
-      std::printf("%s: %.3f %s\n", run.run_name.function_name.c_str(), run.GetAdjustedRealTime(),
-                  benchmark::GetTimeUnitString(run.time_unit));
+      std::printf("%s: %.3f %s", name.c_str(), run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit));
+      if (const auto min = fastest.find(name); aggregate && min != fastest.end()) std::printf(" (min %.3f)", min->second);
+      std::printf("\n");
       figures[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       std::fflush(stdout);
     }
