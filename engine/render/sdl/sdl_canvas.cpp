@@ -482,7 +482,8 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
 template <class BlendRow>
 void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole,
                              int x0, int x1, int y0, int y1, const BlendRow& blendRow) {
-  const auto [minU, maxU, minV, maxV] = texelBox;
+  // Plain copies: lambdas below use them (clang 14 cannot capture bindings).
+  const int minU = texelBox.minU, maxU = texelBox.maxU, minV = texelBox.minV, maxV = texelBox.maxV;
   const bool fast = !scalarReference_;
   // Positions in 16.16, half a texel back from the pixel centres: at the
   // centre of pixel (0, 0), then per pixel along a row and per row. Each
