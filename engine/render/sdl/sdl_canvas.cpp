@@ -125,6 +125,7 @@ namespace {
 // it, waking the threads costs more than it saves).
 int bandCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 constexpr float kParallelArea = 65536;
+constexpr int kBandsPerThread = 3;
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target)
@@ -183,9 +184,12 @@ void SdlCanvas::drawPending() {
     const Rect box = b.toOutput.apply(b.dest);
     area += std::min(box.size.width, float(target_->w)) * std::min(box.size.height, float(target_->h));
   }
-  const int bands = scalarReference_ || area < kParallelArea ? 1 : maxBands_;
+  const int threads = scalarReference_ || area < kParallelArea ? 1 : maxBands_;
+  // A few bands per thread, taken in turn: a thread that wakes late leaves
+  // its rows to the others.
+  const int bands = threads == 1 ? 1 : threads * kBandsPerThread;
   const bool clearPending = clearPending_;
-  workers_.run(bands, [&](int band) {
+  workers_.run(bands, threads, [&](int band) {
     const int top = target_->h * band / bands, bottom = target_->h * (band + 1) / bands;
     bool bandClear = clearPending;
     for (const Blit& b : pending_) blitDirect(b, top, bottom, bandClear);
@@ -299,6 +303,11 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   SDL_Surface& dst = *target_;
   // Node space -> source texels: x from the left, y from the top row.
   const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
+  // Rows the picture cannot reach even sampled between texels (half a texel
+  // beyond its edges) are not this band's: nothing more to work out.
+  const Rect reachable = m.apply(Rect{dest.minX() - 0.5f / kx, dest.minY() - 0.5f / ky, dest.size.width + 1 / kx,
+                                      dest.size.height + 1 / ky});
+  if (!(reachable.maxY() >= float(bandTop) && reachable.minY() <= float(bandBottom))) return;
   const Affine nodeToTexel{kx, 0, 0, -ky, source.minX() - dest.minX() * kx, source.minY() + dest.maxY() * ky};
   const float det = m.a * m.d - m.b * m.c;
   if (std::fabs(det) < 1e-12f) return;  // squashed flat: nothing covers a pixel centre
