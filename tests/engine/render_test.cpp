@@ -201,10 +201,12 @@ TEST_F(RenderTest, ExactFitPutsDesignCornersOnFrameCorners) {
   auto img = frame();
   ASSERT_EQ(img->width(), 1280);
   ASSERT_EQ(img->height(), 720);
-  EXPECT_TRUE(near(pixel(*img, 0, 719), kRed));
-  EXPECT_TRUE(near(pixel(*img, 1279, 0), kGreen));
-  EXPECT_TRUE(near(pixel(*img, 0, 0), kBlue));
-  EXPECT_TRUE(near(pixel(*img, 1279, 719), kYellow));
+  // (Stretched, each fades into the clear over the outer half of its edge
+  // texels: the corner pixels themselves are partly covered.)
+  EXPECT_TRUE(near(pixel(*img, 1, 718), kRed));
+  EXPECT_TRUE(near(pixel(*img, 1278, 1), kGreen));
+  EXPECT_TRUE(near(pixel(*img, 1, 1), kBlue));
+  EXPECT_TRUE(near(pixel(*img, 1278, 718), kYellow));
   // A 10 x 10 design square is 13.3 x 11.25 view pixels: stretched, not cropped.
   EXPECT_TRUE(near(pixel(*img, 12, 709), kRed));
   EXPECT_TRUE(near(pixel(*img, 14, 719), kBlack));
@@ -448,6 +450,99 @@ TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
   }
 }
 
+// Sampling between texels, the fast rows against the plain sums: along any
+// line inside a picture with a clear border (so from column and row -1 on),
+// for every length (the eight-wide form, its overlapping last block, the
+// four-wide form and the plain tail), and rows of an unturned picture
+// blended down and then across.
+TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
+  srand48(5);
+  const int w = 37, h = 23, pitch = w + 2;
+  std::vector<std::uint32_t> padded(std::size_t(pitch) * (h + 2), 0);
+  const std::vector<std::uint32_t> inner = randomTexels(w * h);
+  for (int y = 0; y < h; ++y)
+    std::copy_n(inner.begin() + y * w, w, padded.begin() + (y + 1) * pitch + 1);
+  const std::uint32_t* origin = padded.data() + pitch + 1;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 1 + int(lrand48() % 40);
+    // A line from a random point with steps of up to two texels, kept to
+    // the positions whose four texels are readable.
+    const std::int32_t du = std::int32_t(lrand48() % 262144) - 131072, dv = std::int32_t(lrand48() % 262144) - 131072;
+    const std::int32_t u = std::int32_t(lrand48() % (w << 16)) - 65536, v = std::int32_t(lrand48() % (h << 16)) - 65536;
+    int inside = 0;
+    for (std::int64_t i = 0; i < n; ++i, inside = int(i)) {
+      const std::int64_t ui = u + i * du, vi = v + i * dv;
+      if (ui < -65536 || vi < -65536 || (ui >> 16) >= w || (vi >> 16) >= h) break;
+    }
+    std::vector<std::uint32_t> fast(static_cast<std::size_t>(inside)), plain(fast.size());
+    eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, inside, fast.data());
+    eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, inside, plain.data());
+    EXPECT_EQ(fast, plain) << "a line of " << inside;
+
+    // Down then across, against the same sums.
+    const int row = int(lrand48() % (h + 1)) - 1;
+    const std::uint32_t fy = std::uint32_t(lrand48() % 128);
+    const std::int32_t step = std::int32_t(1 + lrand48() % 65536);
+    const int pixels = std::min(n, int((std::int64_t(w) << 16) / step));
+    std::vector<std::uint16_t> down(4 * std::size_t(w + 2)), downPlain(down.size());
+    eng::pixel_rows::bilinearDown(origin + row * pitch - 1, origin + (row + 1) * pitch - 1, fy, w + 2, down.data());
+    eng::pixel_rows::bilinearDownScalar(origin + row * pitch - 1, origin + (row + 1) * pitch - 1, fy, w + 2,
+                                        downPlain.data());
+    EXPECT_EQ(down, downPlain) << "down";
+    std::vector<std::uint32_t> across(std::size_t(std::max(pixels, 0))), want(across.size());
+    eng::pixel_rows::bilinearAcross(down.data(), 0, step, pixels, across.data());
+    eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, -65536, std::int64_t(row) * 65536 + fy * 512,
+                                        step, 0, pixels, want.data());
+    EXPECT_EQ(across, want) << "across " << pixels << " by " << step;
+  }
+}
+
+// What a picture looks like sampled between texels: on the pixel grid at
+// scale 1 (also turned a quarter) an exact copy; half a pixel off the grid
+// its edge pixels half covered, fading into the clear, with nothing beyond;
+// and the switch for tests back to the nearest texel's hard edges.
+TEST_F(RenderTest, PicturesOffThePixelGridGetSoftEdgesAndOnItStayExact) {
+  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device_->canvas());
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+      p[0] = (unsigned char)(60 * x), p[1] = (unsigned char)(60 * y), p[2] = 200, p[3] = 255;
+    }
+  const eng::Image texels(s, "ramp");
+  const Color4 clear{0, 0, 0, 255};
+  auto draw = [&](const eng::Affine& at) {
+    device_->beginFrame({960, 640}, clear);
+    canvas.drawImage(texels, {0, 0, 4, 4}, {0, 0, 4, 4}, at, {255, 255, 255}, 255);
+    return device_->readFrame();
+  };
+  // Design y runs up: the picture's top row lands on frame row 640 - 100 - 4.
+  auto on = draw(eng::Affine::translation(100, 100));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(*on, 100 + x, 536 + y), pixel(texels, x, y)) << x << ", " << y;
+  auto turned = draw(eng::Affine{0, -1, 1, 0, 100, 104});  // a quarter turn, still on the grid
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel(*turned, 100 + i, 536), pixel(texels, 0, 3 - i)) << i;
+
+  // Half a pixel right: each pixel is the mean of two texels; the first and
+  // the one past the last are half texel, half clear.
+  auto off = draw(eng::Affine::translation(100.5f, 100));
+  const auto mean = [](int a, int b) { return (a + b + 1) / 2; };
+  EXPECT_EQ(pixel(*off, 100, 537).b, mean(0, 200));
+  EXPECT_EQ(pixel(*off, 101, 537).r, mean(0, 60));
+  EXPECT_EQ(pixel(*off, 102, 537).r, mean(60, 120));
+  EXPECT_EQ(pixel(*off, 104, 537).b, mean(200, 0));
+  EXPECT_EQ(pixel(*off, 99, 537), clear);
+  EXPECT_EQ(pixel(*off, 105, 537), clear);
+  EXPECT_EQ(pixel(*off, 102, 535), clear);  // the row above the picture
+
+  canvas.setNearestSampling(true);
+  auto nearest = draw(eng::Affine::translation(100.5f, 100));
+  EXPECT_EQ(pixel(*nearest, 100, 537), pixel(texels, 0, 1));  // pixel centres on texel edges round up
+  EXPECT_EQ(pixel(*nearest, 103, 537), pixel(texels, 3, 1));
+  EXPECT_EQ(pixel(*nearest, 104, 537), clear);
+}
+
 // Random pictures (opaque, soft-edged, with zero rows and runs), turned,
 // scaled, mirrored, cut to part of the image, partly off the frame, tinted
 // and faded, drawn by the fast canvas and by the reference one: every byte of
@@ -545,12 +640,12 @@ TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {
   device_->beginFrame({960, 640}, clear);
   canvas.drawImage(*red, {0, 0, 10, 10}, {0, 0, 100, 100}, eng::Affine::identity(), {255, 255, 255}, 255);
   auto part = device_->readFrame();
-  EXPECT_TRUE(near(pixel(*part, 5, 635), kRed));
+  EXPECT_TRUE(near(pixel(*part, 15, 625), kRed));
   EXPECT_TRUE(near(pixel(*part, 500, 300), clear));
   EXPECT_TRUE(near(pixel(*part, 5, 5), clear));
   device_->beginFrame({960, 640}, clear);
   canvas.drawImage(*red, {0, 0, 10, 10}, {0, 0, 960, 640}, eng::Affine::identity(), {255, 255, 255}, 255);
-  EXPECT_TRUE(near(pixel(*device_->readFrame(), 959, 639), kRed));
+  EXPECT_TRUE(near(pixel(*device_->readFrame(), 900, 600), kRed));
   // Pictures whose transform has gone infinite or NaN draw nothing.
   device_->beginFrame({960, 640}, clear);
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
