@@ -53,6 +53,7 @@ const char* helpText() {
          "  --demo                  run the engine's demo stage instead of the game\n"
          "  --draw-all-frames       headless: draw every frame (by default only the first\n"
          "                          and those a screenshot or capture needs)\n"
+         "  --show-names            write each named node's name small at its box\n"
          "  --first-frame-clock     print \"first frame at N ns\" (the steady clock) once\n"
          "                          the first frame is drawn, for start-up timing\n"
          "  --help                  this text\n"
@@ -82,6 +83,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.demo = true;
     } else if (a == "--draw-all-frames") {
       o.drawAllFrames = true;
+    } else if (a == "--show-names") {
+      o.showNames = true;
     } else if (a == "--first-frame-clock") {
       o.firstFrameClock = true;
     } else if (a == "--seconds" || a == "--screenshot-every") {

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "desktop/demo.h"
+#include "desktop/show_names.h"
 #include "engine/audio/audio.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
@@ -195,6 +196,7 @@ bool Runner::openDevice() {
   }
   if (headless_) device_ = eng::createRenderDevice(eng::RenderBackend::Headless, kDesign, "thisGame");
   if (!device_) return false;
+  if (o_.showNames) device_ = withNodeNames(std::move(device_));
   if (!headless_) eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Sdl));
   renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
   renderer_->install();

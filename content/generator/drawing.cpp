@@ -629,6 +629,16 @@ void blob(Svg& s, const Box& b) {
   s.ellipse(b.cx() - b.w * 0.12, b.cy() - b.h * 0.12, b.w * 0.1, b.h * 0.08, "#ffffff", "fill-opacity=\"0.6\"");
 }
 
+// A bowl seen a little from above: its rim, then its round body.
+void bowl(Svg& s, const Box& b) {
+  s.path("M" + b.at(0.01, 0.36) + "Q" + b.at(0.05, 1.0) + " " + b.at(0.5, 0.99) + "Q" + b.at(0.95, 1.0) + " " +
+             b.at(0.99, 0.36) + "Z",
+         s.linear(lighter(b.c, 0.2), darker(b.c, 0.2)), edge(b.c, b.m() / 30 + 1));
+  s.ellipse(b.cx(), b.y + b.h * 0.36, b.w * 0.49, b.h * 0.18, hexOf(darker(b.c, 0.25)), edge(b.c, b.m() / 30 + 1));
+  s.path("M" + b.at(0.14, 0.6) + "Q" + b.at(0.2, 0.82) + " " + b.at(0.36, 0.88), "none",
+         strokeOf({255, 255, 255}, b.m() / 14, "stroke-opacity=\"0.6\""));
+}
+
 // A fin that stands up out of the water.
 void fin(Svg& s, const Box& b) {
   s.path("M" + b.at(0.05, 0.98) + "Q" + b.at(0.3, 0.3) + " " + b.at(0.75, 0.02) + "Q" + b.at(0.7, 0.5) + " " +
@@ -646,7 +656,7 @@ const std::map<std::string, std::function<void(Svg&, const Box&)>>& moreParts() 
       {"lips", lips},         {"head", head},         {"eyes", eyes},
       {"smile", smile},       {"hair", hair},         {"jug", jug},
       {"water", water},       {"seahorse", seahorse}, {"brush", brush},
-      {"blob", blob},         {"fin", fin},
+      {"blob", blob},         {"fin", fin},           {"bowl", bowl},
   };
   return table;
 }
@@ -873,14 +883,15 @@ void text(cairo_t* cr, const Layer& l, const Drawing& d) {
   const double lineH = size * 1.15;
   double y = b.cy() - lines.size() * lineH / 2 + (lineH - (fe.ascent + fe.descent)) / 2 + fe.ascent;
   const bool dark = luminance(l.colour) < 110;
-  const Rgb outline = dark ? Rgb{255, 255, 255} : darker(l.colour, 0.55);
+  const Rgb outline = dark ? Rgb{255, 255, 255} : luminance(l.colour) > 200 ? Rgb{40, 50, 70} : darker(l.colour, 0.55);
   for (const std::string& line : lines) {
     cairo_new_path(cr);
     cairo_move_to(cr, b.cx() - widthOf(line) / 2, y);
     cairo_text_path(cr, line.c_str());
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_set_line_width(cr, size * (dark ? 0.12 : 0.16));
-    cairo_set_source_rgba(cr, outline.r / 255.0, outline.g / 255.0, outline.b / 255.0, l.alpha / 100 * (dark ? 0.7 : 1));
+    cairo_set_line_width(cr, size * (dark ? 0.12 : 0.14));
+    cairo_set_source_rgba(cr, outline.r / 255.0, outline.g / 255.0, outline.b / 255.0,
+                          l.alpha / 100 * (dark ? 0.7 : luminance(l.colour) > 200 ? 0.45 : 1));
     cairo_stroke_preserve(cr);
     cairo_set_source_rgba(cr, l.colour.r / 255.0, l.colour.g / 255.0, l.colour.b / 255.0, l.alpha / 100);
     cairo_fill(cr);
