@@ -1,11 +1,12 @@
 // The content generator: writes the game's content root from the sources in
 // content/ (see content/README.md).
 //
-//   contentgen --source <content dir> --out <content root>
+//   contentgen --source <content dir> --out <content root> [--illustrations <set dir>] [--labels]
 //
-// - pictures.txt: one picture per line (name, size, colour, shape, label);
-//   each is drawn as a flat shape with its label (by default its own name)
-//   written on it and saved as PNG (JPEG for a ".jpg" name).
+// - pictures.txt: one picture per line (name, size, colour, drawing); each
+//   is drawn from its layers (illustrations of the set, drawn shapes and
+//   parts, words, scenes: see drawing.h) and saved as PNG (JPEG for a
+//   ".jpg" name). --labels draws the old flat shapes with their names.
 // - sounds.txt: one sound per line; each name gets its own short tune,
 //   written as WAV data (also under ".mp3" names: the mixer reads the data,
 //   not the name).
