@@ -45,7 +45,7 @@ std::string fileNameOf(int index, const std::string& title) {
     else if (!slug.empty() && slug.back() != '-') slug += '-';
   }
   while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  char prefix[8];
+  char prefix[16];
   std::snprintf(prefix, sizeof prefix, "%02d-", index);
   return prefix + slug + ".png";
 }

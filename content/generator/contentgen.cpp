@@ -23,6 +23,7 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content/generator/contact_sheet.h"
@@ -424,11 +426,56 @@ struct PictureOptions {
   bool labels = false;                             // the old flat drawing with names
 };
 
+// A picture to make: its row, read.
+struct PictureJob {
+  std::string name, sig;
+  fs::path out;
+  contentgen::Drawing drawing;
+  std::string ownLabel;
+  int lineNo;
+};
+
+// Draws one picture and writes it; false with a line on standard error.
+bool makePicture(const PictureJob& job, const fs::path& table, bool labels, const contentgen::Illustrations* set) {
+  const contentgen::Drawing& d = job.drawing;
+  Canvas cv(d.width, d.height);
+  if (labels) {
+    // The old drawing: a flat shape in the row's colour with its name.
+    const std::string& first = d.layers.front().kind;
+    const bool plain = first == "rect" || first == "round" || first == "circle" || first == "diamond" ||
+                       first == "frame" || first == "clear";
+    const std::string shape = plain ? first : "round";
+    if (shape != "clear") {
+      const Rgba fill{std::uint8_t(d.colour.r), std::uint8_t(d.colour.g), std::uint8_t(d.colour.b), 255};
+      drawShape(cv, shape, fill);
+      const std::string& name = job.name;
+      const std::string label = !job.ownLabel.empty()                       ? job.ownLabel
+                                : name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4)
+                                                                            : name;
+      drawLabel(cv, label, labelColour(fill));
+    }
+  } else {
+    std::vector<std::uint8_t> rgba;
+    std::string error;
+    if (!contentgen::render(d, set, rgba, error)) {
+      std::fprintf(stderr, "%s:%d: %s: %s\n", table.c_str(), job.lineNo, job.name.c_str(), error.c_str());
+      return false;
+    }
+    cv.assign(rgba);
+  }
+  if (!savePicture(cv, job.out)) {
+    std::fprintf(stderr, "contentgen: cannot write %s: %s\n", job.out.c_str(), IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
 // One line: name width height r g b [DRAWING...] [label WORD...]
 // (the drawing words are described in content/README.md).
 bool pictures(const fs::path& table, const fs::path& outRoot, const PictureOptions& opt, Manifest& manifest,
               Counts& counts) {
-  return forEachRow(table, [&](std::vector<std::string> w, int lineNo) {
+  std::vector<PictureJob> jobs;
+  const bool rowsOk = forEachRow(table, [&](std::vector<std::string> w, int lineNo) {
     // Own words: every word after "label", drawn as text on the picture
     // (and in place of the name under --labels).
     std::string ownLabel;
@@ -476,37 +523,36 @@ bool pictures(const fs::path& table, const fs::path& outRoot, const PictureOptio
       ++counts.kept;
       return true;
     }
-    Canvas cv(width, height);
-    if (opt.labels) {
-      // The old drawing: a flat shape in the row's colour with its name.
-      const std::string& first = drawing.layers.front().kind;
-      const bool plain = first == "rect" || first == "round" || first == "circle" || first == "diamond" ||
-                         first == "frame" || first == "clear";
-      const std::string shape = plain ? first : "round";
-      if (shape != "clear") {
-        const Rgba fill{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255};
-        drawShape(cv, shape, fill);
-        const std::string label = !ownLabel.empty()                           ? ownLabel
-                                  : name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4)
-                                                                              : name;
-        drawLabel(cv, label, labelColour(fill));
-      }
-    } else {
-      std::vector<std::uint8_t> rgba;
-      if (!contentgen::render(drawing, opt.set ? opt.set() : nullptr, rgba, error)) {
-        std::fprintf(stderr, "%s:%d: %s: %s\n", table.c_str(), lineNo, name.c_str(), error.c_str());
-        return false;
-      }
-      cv.assign(rgba);
-    }
-    if (!savePicture(cv, out)) {
-      std::fprintf(stderr, "contentgen: cannot write %s: %s\n", out.c_str(), IMG_GetError());
-      return false;
-    }
-    manifest.record(name, sig);
-    ++counts.made;
+    jobs.push_back({name, sig, out, std::move(drawing), ownLabel, lineNo});
     return true;
   });
+  if (!rowsOk) return false;
+
+  // Drawing and compressing take a while for each picture: the pictures are
+  // made on a few threads (each draws and writes its own), and recorded
+  // afterwards in table order.
+  const contentgen::Illustrations* set = nullptr;
+  if (!opt.labels && opt.set && !jobs.empty() && !(set = opt.set())) return false;
+  std::vector<char> done(jobs.size(), 0);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < jobs.size();) done[i] = makePicture(jobs[i], table, opt.labels, set);
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads && t < jobs.size(); ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  bool ok = true;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!done[i]) {
+      ok = false;
+      continue;
+    }
+    manifest.record(jobs[i].name, jobs[i].sig);
+    ++counts.made;
+  }
+  return ok;
 }
 
 // --- sounds -----------------------------------------------------------------------
