@@ -276,14 +276,17 @@ void fish(Svg& s, const Box& b, bool withEye) {
   if (withEye) eyeBall(s, b.x + b.w * 0.22, b.y + b.h * 0.4, b.m() * 0.11);
 }
 
-// A tail fin on its own (the scenes wag it).
+// A tail fin on its own (the scenes wag it): two rounded lobes fanning out
+// from where it joins the body, at the left.
 void tailFin(Svg& s, const Box& b) {
-  s.path("M" + b.at(0.05, 0.5) + "Q" + b.at(0.5, 0.3) + " " + b.at(0.95, 0.04) + "Q" + b.at(0.7, 0.5) + " " +
-             b.at(0.95, 0.96) + "Q" + b.at(0.5, 0.7) + " " + b.at(0.05, 0.5) + "Z",
-         s.linear(lighter(b.c, 0.2), darker(b.c, 0.15), 1, 1, true), edge(b.c, std::max(1.5, b.m() / 30)));
-  for (double fy : {0.3, 0.5, 0.7})
-    s.path("M" + b.at(0.2, 0.5) + "L" + b.at(0.8, fy), "none",
-           "stroke=\"" + hexOf(darker(b.c, 0.25)) + "\" stroke-width=\"" + num(std::max(1.0, b.m() / 30)) + "\"");
+  s.path("M" + b.at(0.02, 0.5) + "C" + b.at(0.3, 0.35) + " " + b.at(0.55, -0.06) + " " + b.at(0.98, 0.04) + "Q" +
+             b.at(0.66, 0.5) + " " + b.at(0.98, 0.96) + "C" + b.at(0.55, 1.06) + " " + b.at(0.3, 0.65) + " " +
+             b.at(0.02, 0.5) + "Z",
+         s.linear(lighter(b.c, 0.25), darker(b.c, 0.1), 1, 1, true), edge(b.c, std::max(1.5, b.m() / 30)));
+  for (double fy : {0.2, 0.5, 0.8})
+    s.path("M" + b.at(0.12, 0.5) + "Q" + b.at(0.5, 0.5 + (fy - 0.5) * 0.5) + " " + b.at(0.8, fy), "none",
+           "stroke=\"" + hexOf(lighter(b.c, 0.45)) + "\" stroke-linecap=\"round\" stroke-width=\"" +
+               num(std::max(1.0, b.m() / 25)) + "\"");
 }
 
 // An octopus: a round head and curling arms, no eyes (the scene's own eyes
