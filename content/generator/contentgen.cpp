@@ -51,7 +51,7 @@ namespace {
 
 // Bump when the drawing or the sound synthesis changes, so every picture
 // and sound is made again.
-constexpr const char* kGeneratorVersion = "8";
+constexpr const char* kGeneratorVersion = "9";
 // How pictures are written; a change rewrites every picture, not the sounds.
 constexpr const char* kPictureFormat = "filters-0-1-2";
 

@@ -254,12 +254,14 @@ void eyeBall(Svg& s, double cx, double cy, double r) {
 }
 
 // A fish facing left. "fishbody" leaves out the eye: the scenes lay their
-// own eye and pupil over it, so the pupil can follow a finger.
-void fish(Svg& s, const Box& b, bool withEye) {
+// own eye and pupil over it, so the pupil can follow a finger; "fishtorso"
+// leaves out the tail too, for a fish whose tail is a picture of its own.
+void fish(Svg& s, const Box& b, bool withEye, bool withTail = true) {
   const std::string dark = hexOf(darker(b.c, 0.3));
   const double sw = std::max(1.5, b.m() / 40);
   // tail, top fin, body, belly, stripes, side fin, mouth
-  s.path("M" + b.at(0.72, 0.5) + "L" + b.at(0.99, 0.16) + "Q" + b.at(0.93, 0.5) + " " + b.at(0.99, 0.84) + "Z", dark);
+  if (withTail)
+    s.path("M" + b.at(0.72, 0.5) + "L" + b.at(0.99, 0.16) + "Q" + b.at(0.93, 0.5) + " " + b.at(0.99, 0.84) + "Z", dark);
   s.path("M" + b.at(0.3, 0.2) + "Q" + b.at(0.45, -0.02) + " " + b.at(0.66, 0.14) + "L" + b.at(0.6, 0.3) + "Z", dark);
   s.path("M" + b.at(0.36, 0.8) + "Q" + b.at(0.46, 0.98) + " " + b.at(0.58, 0.84) + "Z", dark);
   s.ellipse(b.x + b.w * 0.42, b.cy(), b.w * 0.38, b.h * 0.36, s.linear(lighter(b.c, 0.25), b.c),
@@ -791,6 +793,7 @@ const std::map<std::string, Draw>& parts() {
     t["clear"] = [](Svg&, const Box&) {};
     t["fish"] = [](Svg& s, const Box& b) { fish(s, b, true); };
     t["fishbody"] = [](Svg& s, const Box& b) { fish(s, b, false); };
+    t["fishtorso"] = [](Svg& s, const Box& b) { fish(s, b, false, false); };
     for (const auto& [name, draw] : moreParts()) t[name] = draw;
     t["tailfin"] = tailFin;
     t["octopus"] = octopus;
