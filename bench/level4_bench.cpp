@@ -22,7 +22,6 @@
 
 #include "bench/bench_support.h"
 #include "engine/audio/audio.h"
-#include "engine/base/log.h"
 #include "engine/base/object.h"
 #include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
@@ -42,7 +41,6 @@ constexpr float kFrame = 1.0f / 30;
 // A fresh engine on the generated content, a memory store and silent audio.
 bool setUp(benchmark::State& state) {
   eng::Engine::instance().reset();
-  eng::setLogToStderr(false);
   eng::ContentPaths& paths = eng::ContentPaths::instance();
   paths.setRoot(bench::contentDir());
   paths.clearSearchPaths();
@@ -67,7 +65,6 @@ void tearDown() {
   eng::InputRouter::instance().reset();
   std::error_code ec;
   std::filesystem::remove_all(eng::ContentPaths::instance().writableDir(), ec);
-  eng::setLogToStderr(true);
 }
 
 void steps(double seconds) {

@@ -4,11 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "engine/base/log.h"
+#include "engine/config/launch_config.h"
 
 namespace {
 
@@ -42,6 +45,21 @@ class FigureReporter : public benchmark::BenchmarkReporter {
   }
 };
 
+// The in-process figures run the game's scenes. Their feed requests go to a
+// closed loopback port (no name lookups, nothing leaves the machine), and the
+// engine's log lines go to coral_bench.log beside this program rather than
+// between the figures; a content error, which ends the run, still shows.
+void keepTheEngineOffTheConsole() {
+  eng::launchConfig().promotionUrl = "http://127.0.0.1:9";
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) eng::setLogFile((self.parent_path() / "coral_bench.log").string());
+  eng::setLogToStderr(false);
+  eng::setLogSink([](const std::string& line) {
+    if (line.rfind("content error: ", 0) == 0) std::fprintf(stderr, "%s\n", line.c_str());
+  });
+}
+
 }  // namespace
 
 std::string& bench::contentDir() {
@@ -60,6 +78,7 @@ int main(int argc, char** argv) {
   }
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
+  keepTheEngineOffTheConsole();
   FigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Ours against SDL's software renderer on the same frame.

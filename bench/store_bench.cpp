@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/log.h"
 #include "engine/storage/settings.h"
 #include "tests/harness/kill_cycle.h"
 
@@ -65,7 +64,6 @@ BENCHMARK(store_write)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iteratio
 void store_kill_cycles(benchmark::State& state) {
   const std::string dir = freshDir();
   srand48(7);
-  eng::setLogToStderr(false);
   eng::Settings::instance().useMemory();
   for (auto _ : state) {
     std::string why;
@@ -75,7 +73,6 @@ void store_kill_cycles(benchmark::State& state) {
       break;
     }
   }
-  eng::setLogToStderr(true);
   std::error_code ec;
   if (std::filesystem::exists(dir)) {
     for (const auto& e : std::filesystem::directory_iterator(dir))

@@ -1,20 +1,26 @@
-// The desktop runner's entry: the command line, and the bare `./play` case
-// (a window where a display exists, otherwise a short headless run of the game that
-// saves screenshots).
+// The desktop runner's entry: the command line, then the runner (which
+// decides what a call with no options does without a display).
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "android/native_entry.h"
 #include "desktop/options.h"
 #include "desktop/runner.h"
+#include "engine/base/log.h"
+#include "engine/platform/platform_log.h"
 
 namespace {
 
-bool displayAvailable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* w = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (w && *w);
+// On the desktop the platform's debug log is one of the detail lines: in the
+// log file, on the console with --log-all.
+void platformLogToDetail(const char* tag, const char* text) { eng::logDetail("D/%s: %s", tag, text); }
+
+// The game starts as on a device: the host's native entry creates the
+// application object, which the runner then launches and drives.
+void hostStart() {
+  eng::setPlatformLogWriter(platformLogToDetail);
+  Java_com_mossberry_coralcarekids_GameActivity_nativeStart(nullptr, nullptr);
 }
 
 }  // namespace
@@ -30,22 +36,11 @@ int main(int argc, char** argv) {
     std::fputs(desktop::helpText(), stdout);
     return 0;
   }
-  std::string runDir;
-  if (options.bare && !displayAvailable()) {
-    char templ[] = "/tmp/coral-run-XXXXXX";
-    if (const char* dir = mkdtemp(templ)) runDir = dir;
-    else runDir = "/tmp";
-    std::printf("no display: running the game headless for 6 s\n");
-    options.headless = true;
-    options.seconds = 6;
-    options.screenshotDir = runDir + "/screenshots";
-    options.screenshotEvery = 2;
-    options.writableDir = runDir + "/writable";
+  if (options.firstFrameClock) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("runner start at %lld ns\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    std::fflush(stdout);
   }
-  // The game starts as on a device: the host's native entry creates the
-  // application object, which the runner then launches and drives.
-  if (!options.demo) Java_com_mossberry_coralcarekids_GameActivity_nativeStart(nullptr, nullptr);
-  const int status = desktop::run(options);
-  if (!runDir.empty()) std::printf("screenshots of the run are in %s/screenshots\n", runDir.c_str());
-  return status;
+  return desktop::run(options, options.demo ? std::function<void()>() : hostStart);
 }

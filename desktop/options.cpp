@@ -41,7 +41,9 @@ const char* helpText() {
          "                          (its screenshots with a relative name go into the\n"
          "                          writable directory)\n"
          "  --trace FILE            write one line per platform call, with the game time\n"
-         "  --log FILE              also write the engine's log lines to FILE\n"
+         "  --log FILE              also write the engine's log lines to FILE, with the\n"
+         "                          detail lines (the game's traces of every touch)\n"
+         "  --log-all               show the detail lines on the console too\n"
          "  --screenshot-dir DIR    where --screenshot-every saves its pictures\n"
          "  --screenshot-every S    save a screenshot every S seconds of game time\n"
          "  --writable-dir DIR      the game's writable directory (store, downloads,\n"
@@ -51,15 +53,22 @@ const char* helpText() {
          "  --promotion-url URL     address of the promotion server\n"
          "  --privacy-url URL       address of the privacy-policy page\n"
          "  --demo                  run the engine's demo stage instead of the game\n"
+         "  --parental-gate         a grown-up check before every link out of the game\n"
+         "                          (as the stored \"parentalGate\" true does)\n"
          "  --draw-all-frames       headless: draw every frame (by default only the first\n"
          "                          and those a screenshot or capture needs)\n"
          "  --show-names            write each named node's name small at its box\n"
-         "  --first-frame-clock     print \"first frame at N ns\" (the steady clock) once\n"
-         "                          the first frame is drawn, for start-up timing\n"
+         "  --first-frame-clock     print \"runner start at N ns\" (the steady clock) on\n"
+         "                          entry and \"first frame at N ns\" once the first\n"
+         "                          frame is drawn, for start-up timing\n"
+         "  --headless-if-no-display  with no display, the short headless run below in\n"
+         "                          place of failing (./play adds it when it is given\n"
+         "                          no arguments)\n"
          "  --help                  this text\n"
          "\n"
          "Without options: the game in a window where a display exists, otherwise a\n"
-         "short headless run that saves a few screenshots and prints where.\n";
+         "short headless run that saves a few screenshots and prints where. Asked for\n"
+         "a window (no --headless) where none can be shown, it says so and fails.\n";
 }
 
 bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
@@ -81,12 +90,18 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.headless = true;
     } else if (a == "--demo") {
       o.demo = true;
+    } else if (a == "--parental-gate") {
+      o.parentalGate = true;
     } else if (a == "--draw-all-frames") {
       o.drawAllFrames = true;
     } else if (a == "--show-names") {
       o.showNames = true;
     } else if (a == "--first-frame-clock") {
       o.firstFrameClock = true;
+    } else if (a == "--log-all") {
+      o.logAll = true;
+    } else if (a == "--headless-if-no-display") {
+      o.headlessIfNoDisplay = true;
     } else if (a == "--seconds" || a == "--screenshot-every") {
       double d = 0;
       if (!value(v)) return false;

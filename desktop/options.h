@@ -29,8 +29,20 @@ struct Options {
   // Print the steady clock's reading when the first frame has been drawn
   // (start-up figures compare it with the clock before the process began).
   bool firstFrameClock = false;
-  // No option but --content was given (./play with no arguments).
+  // Detail lines (the game's traces of every touch) on the console too;
+  // the log file has them always.
+  bool logAll = false;
+  // A grown-up check before every link out of the game.
+  bool parentalGate = false;
+  // No option but --content was given.
   bool bare = true;
+  // Without a display, run the short headless run (./play asks for it when
+  // it was called with no arguments: it adds options of its own).
+  bool headlessIfNoDisplay = false;
+
+  // A call that, with no display, runs the game headless for a few seconds
+  // and saves screenshots, where any other call asking for a window fails.
+  bool shortRunWithoutDisplay() const { return bare || headlessIfNoDisplay; }
 };
 
 // Parses argv; false with a message in `error` on a bad command line.

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "desktop/demo.h"
+#include "desktop/host_setup.h"
 #include "desktop/show_names.h"
 #include "engine/audio/audio.h"
 #include "engine/base/log.h"
@@ -23,6 +24,8 @@
 #include "engine/files/content_paths.h"
 #include "engine/input/input_router.h"
 #include "engine/network/transport.h"
+#include "engine/platform/desktop/desktop_launcher.h"
+#include "engine/platform/url_opener.h"
 #include "engine/render/frame_renderer.h"
 #include "engine/render/render_device.h"
 #include "engine/scene/stage.h"
@@ -96,14 +99,42 @@ class StageWatcher {
   std::uint64_t revision_ = ~std::uint64_t{0};
 };
 
+// The short run that a call with no options makes without a display: 6 s of
+// the game, a screenshot every 2 s, in a fresh folder under $TMPDIR.
+struct ShortRun {
+  std::string folder;
+  std::string screenshots() const { return folder + "/screenshots"; }
+
+  bool begin(Options& o, const std::string& why) {
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path();
+    std::string templ = (tmp / "coral-run-XXXXXX").string();
+    if (!mkdtemp(templ.data())) {
+      std::fprintf(stderr, "coral_desktop: %s, and no folder for a headless run can be made in %s\n", why.c_str(),
+                   tmp.c_str());
+      return false;
+    }
+    folder = templ;
+    std::printf("%s: running the game headless for 6 s\n", why.c_str());
+    std::fflush(stdout);
+    o.headless = true;
+    o.seconds = 6;
+    o.screenshotDir = screenshots();
+    o.screenshotEvery = 2;
+    o.writableDir = folder + "/writable";
+    return true;
+  }
+};
+
 class Runner {
  public:
-  explicit Runner(const Options& o) : o_(o) {}
+  Runner(const Options& o, const std::function<void()>& hostStart) : o_(o), hostStart_(hostStart) {}
   int run();
 
  private:
+  bool openWindow();
   bool setUp();
   bool openDevice();
+  void installLinkOpener();
   bool startGame();
   void toBackground();
   void toForeground();
@@ -114,7 +145,9 @@ class Runner {
   void freeRun();
   int runScript();
 
-  const Options& o_;
+  Options o_;
+  const std::function<void()>& hostStart_;
+  ShortRun shortRun_;
   bool headless_ = false;
   bool quit_ = false;
   std::unique_ptr<eng::RenderDevice> device_;
@@ -182,22 +215,37 @@ bool Runner::setUp() {
   config.promotionUrl = o_.promotionUrl;
   config.privacyUrl = o_.privacyUrl;
   config.headless = headless_;
+  config.parentalGate = o_.parentalGate;
   return true;
 }
 
-bool Runner::openDevice() {
-  if (!headless_) {
-    device_ = eng::createRenderDevice(eng::RenderBackend::Window, kDesign, "thisGame");
-    if (!device_) {
-      eng::log("runner: no window could be opened; running headless");
-      headless_ = true;
-      eng::launchConfig().headless = true;
-    }
+// The window, before anything else is set up: where none can be shown (no
+// display, only SDL's offscreen or dummy driver, or a failed window), a call
+// with no options turns into the short headless run, and any other call says
+// which option to use and fails, rather than run a window nobody sees.
+bool Runner::openWindow() {
+  provideRuntimeDir();
+  std::string why;
+  device_ = eng::createRenderDevice(eng::RenderBackend::Window, kDesign, "thisGame", &why);
+  if (device_) return true;
+  if (!o_.shortRunWithoutDisplay()) {
+    std::fprintf(stderr, "coral_desktop: cannot open a window: %s; use --headless to run without one\n", why.c_str());
+    return false;
   }
-  if (headless_) device_ = eng::createRenderDevice(eng::RenderBackend::Headless, kDesign, "thisGame");
+  headless_ = true;
+  return shortRun_.begin(o_, why);
+}
+
+bool Runner::openDevice() {
+  if (!device_) device_ = eng::createRenderDevice(eng::RenderBackend::Headless, kDesign, "thisGame");
   if (!device_) return false;
   if (o_.showNames) device_ = withNodeNames(std::move(device_));
-  if (!headless_) eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Sdl));
+  if (!headless_) {
+    routeAlsaMessagesToLog();
+    pickAudioDriver();
+    eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Sdl));
+    installLinkOpener();
+  }
   renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
   renderer_->install();
   // The runner's per-frame work wraps the renderer's frame.
@@ -210,6 +258,13 @@ bool Runner::openDevice() {
     afterFrame();
   });
   return true;
+}
+
+// In a window a person is at the desktop: links and the privacy page go to
+// the desktop's opener (xdg-open, found on PATH). Headless runs keep only
+// recording them.
+void Runner::installLinkOpener() {
+  eng::UrlOpener::shared().setLauncher(std::make_unique<eng::DesktopLauncher>());
 }
 
 bool Runner::startGame() {
@@ -254,7 +309,7 @@ void Runner::everyFrame() {
     std::snprintf(name, sizeof name, "/shot-%04d.png", shotNumber_++);
     const std::string path = std::filesystem::absolute(o_.screenshotDir).string() + name;
     renderer_->requestCapture(path, [](bool ok, const std::string& p) {
-      if (ok) eng::log("runner: screenshot %s", p.c_str());
+      if (ok) eng::logDetail("runner: screenshot %s", p.c_str());
     });
     nextShot_ += o_.screenshotEvery;
   }
@@ -361,11 +416,14 @@ int Runner::runScript() {
   };
   const eng::script::Result r = eng::script::runFile(o_.script, so);
   if (!r.ok()) eng::log("%s", r.message.c_str());  // standard error and the log file
+  else eng::log("%s: passed, %.1f s of game time", o_.script.c_str(), eng::Engine::instance().time());
   return r.status;
 }
 
 int Runner::run() {
+  eng::setDetailToStderr(o_.logAll);
   headless_ = o_.headless;
+  if (!headless_ && !openWindow()) return 2;
   if (!setUp()) return 2;
   if (!openDevice()) {
     std::fprintf(stderr, "coral_desktop: no render device\n");
@@ -373,6 +431,7 @@ int Runner::run() {
   }
   eng::log("runner: %s, %s renderer, writable directory %s", headless_ ? "headless" : "window",
            device_->accelerated() ? "accelerated" : "software", eng::ContentPaths::instance().writableDir().c_str());
+  if (hostStart_) hostStart_();
   if (!startGame()) return 2;
   int status = 0;
   if (!o_.script.empty()) status = runScript();
@@ -382,13 +441,15 @@ int Runner::run() {
   renderer_.reset();
   device_.reset();
   eng::Audio::replaceShared(nullptr);
+  eng::UrlOpener::shared().setLauncher(nullptr);
   eng::setTraceSink(nullptr);
   eng::setLogFile("");
+  if (!shortRun_.folder.empty()) std::printf("screenshots of the run are in %s\n", shortRun_.screenshots().c_str());
   return status;
 }
 
 }  // namespace
 
-int run(const Options& options) { return Runner(options).run(); }
+int run(const Options& options, const std::function<void()>& hostStart) { return Runner(options, hostStart).run(); }
 
 }  // namespace desktop

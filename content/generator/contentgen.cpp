@@ -7,9 +7,9 @@
 //   is drawn from its layers (illustrations of the set, drawn shapes and
 //   parts, words, scenes: see drawing.h) and saved as PNG (JPEG for a
 //   ".jpg" name). --labels draws the old flat shapes with their names.
-// - sounds.txt: one sound per line; each name gets its own short tune,
-//   written as WAV data (also under ".mp3" names: the mixer reads the data,
-//   not the name).
+// - sounds.txt: one sound per line, made by its purpose (a click, a splash,
+//   a cheer, the music loop: sound.h), written as WAV data (also under
+//   ".mp3" names: the mixer reads the data, not the name).
 // - files/: scene files and particle files, copied as they are.
 //
 // It runs on every build, so it only writes what has changed: pictures and
@@ -44,13 +44,14 @@
 #include "content/generator/drawing.h"
 #include "content/generator/font.h"
 #include "content/generator/illustrations.h"
+#include "content/generator/sound.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Bump when the drawing or the sound synthesis changes, so every picture
-// and sound is made again.
+// Bump when the drawing changes, so every picture is made again (the sounds
+// carry their own version, kSoundVersion).
 constexpr const char* kGeneratorVersion = "9";
 // How pictures are written; a change rewrites every picture, not the sounds.
 constexpr const char* kPictureFormat = "filters-0-1-2";
@@ -557,83 +558,24 @@ bool pictures(const fs::path& table, const fs::path& outRoot, const PictureOptio
 
 // --- sounds -----------------------------------------------------------------------
 
-constexpr int kRate = 22050;
-
-void putLe(std::string& s, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-std::string wav(const std::vector<std::int16_t>& samples) {
-  std::string s = "RIFF";
-  putLe(s, std::uint32_t(36 + samples.size() * 2), 4);
-  s += "WAVEfmt ";
-  putLe(s, 16, 4);
-  putLe(s, 1, 2);  // PCM
-  putLe(s, 1, 2);  // mono
-  putLe(s, kRate, 4);
-  putLe(s, kRate * 2, 4);
-  putLe(s, 2, 2);
-  putLe(s, 16, 2);
-  s += "data";
-  putLe(s, std::uint32_t(samples.size() * 2), 4);
-  for (std::int16_t v : samples) putLe(s, std::uint16_t(v), 2);
-  return s;
-}
-
-// A tune made from the name's hash: notes from a pentatonic scale, one of
-// three wave shapes, each note with a short attack and a decay. Music is a
-// longer, softer tune that loops without a click (it ends in silence).
-std::vector<std::int16_t> tune(const std::string& name, bool music) {
-  std::uint64_t h = fnv1a(name);
-  auto next = [&h]() {
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ULL;
-    h ^= h >> 32;
-    return h;
-  };
-  static const int kScale[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21};
-  const int notes = music ? 16 : 2 + int(next() % 3);
-  const double noteSeconds = music ? 0.25 : 0.09 + double(next() % 6) * 0.02;
-  const int wave = int(next() % 3);
-  const int root = 48 + int(next() % 12);  // MIDI note of the tune's root
-  const double volume = music ? 0.25 : 0.5;
-  std::vector<std::int16_t> out;
-  const int perNote = int(noteSeconds * kRate);
-  for (int n = 0; n < notes; ++n) {
-    const int midi = root + kScale[next() % 10];
-    const double freq = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
-    for (int i = 0; i < perNote; ++i) {
-      const double t = double(i) / kRate;
-      const double phase = std::fmod(t * freq, 1.0);
-      double v = 0;
-      switch (wave) {
-        case 0: v = std::sin(phase * 2 * std::numbers::pi); break;
-        case 1: v = phase < 0.5 ? 0.6 : -0.6; break;
-        default: v = 1 - 4 * std::abs(phase - 0.5); break;
-      }
-      const double attack = std::min(1.0, i / (0.005 * kRate));
-      const double decay = 1.0 - double(i) / perNote;
-      out.push_back(std::int16_t(v * attack * decay * volume * 32767));
-    }
-  }
-  return out;
-}
-
-// One line: name [music]
+// One line: name [purpose] [PARAM VALUE]... [loop] (see sound.h).
 bool sounds(const fs::path& table, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
   return forEachRow(table, [&](const std::vector<std::string>& w, int lineNo) {
-    if (w.size() > 2 || (w.size() == 2 && w[1] != "music")) {
-      std::fprintf(stderr, "%s:%d: expected: name [music]\n", table.c_str(), lineNo);
+    contentgen::SoundRecipe recipe;
+    std::string error;
+    if (!contentgen::parseSoundRecipe(std::vector<std::string>(w.begin() + 1, w.end()), recipe, error)) {
+      std::fprintf(stderr, "%s:%d: %s: %s\n", table.c_str(), lineNo, w[0].c_str(), error.c_str());
       return false;
     }
-    const bool music = w.size() == 2;
     const fs::path out = outRoot / w[0];
-    const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + w[0] + (music ? "|music" : "")));
+    std::string row = contentgen::kSoundVersion;
+    for (const std::string& word : w) row += "|" + word;
+    const std::string sig = hex(fnv1a(row));
     if (manifest.upToDate(w[0], sig, out)) {
       ++counts.kept;
       return true;
     }
-    if (!writeAll(out, wav(tune(w[0], music)))) {
+    if (!writeAll(out, contentgen::wavData(contentgen::synthesiseSound(recipe, fnv1a(w[0]))))) {
       std::fprintf(stderr, "contentgen: cannot write %s\n", out.c_str());
       return false;
     }

@@ -16,6 +16,7 @@ struct LogState {
   // Shared so a sink that is being called stays alive when it is replaced.
   std::shared_ptr<const std::function<void(const std::string&)>> sink;
   bool toStderr = true;
+  bool detailToStderr = false;
 };
 
 LogState& state() {
@@ -23,14 +24,7 @@ LogState& state() {
   return s;
 }
 
-}  // namespace
-
-void log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  const std::string line = formatLine(format, args);
-  va_end(args);
-
+void write(const std::string& line, bool detail) {
   // Lines logged by the sink itself go to the outputs but not back to it,
   // so a sink that logs cannot call itself without end.
   thread_local bool inSink = false;
@@ -38,7 +32,7 @@ void log(const char* format, ...) {
   std::shared_ptr<const std::function<void(const std::string&)>> sink;
   {
     std::lock_guard lock(s.mutex);
-    if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    if (s.toStderr && (!detail || s.detailToStderr)) std::fprintf(stderr, "%s\n", line.c_str());
     if (s.file) {
       std::fprintf(s.file, "%s\n", line.c_str());
       std::fflush(s.file);
@@ -53,6 +47,24 @@ void log(const char* format, ...) {
     } entered;
     (*sink)(line);
   }
+}
+
+}  // namespace
+
+void log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string line = formatLine(format, args);
+  va_end(args);
+  write(line, false);
+}
+
+void logDetail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string line = formatLine(format, args);
+  va_end(args);
+  write(line, true);
 }
 
 bool setLogFile(const std::string& path) {
@@ -76,6 +88,12 @@ void setLogToStderr(bool enabled) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
   s.toStderr = enabled;
+}
+
+void setDetailToStderr(bool enabled) {
+  LogState& s = state();
+  std::lock_guard lock(s.mutex);
+  s.detailToStderr = enabled;
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 // The engine's log call: one line per call, printf-style, written to standard
 // error and, when set, appended to a log file. Tests can capture lines with a
-// sink.
+// sink. Detail lines (the game's traces of every touch) go to the file and
+// the sink like the others, but to standard error only when asked.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,10 @@
 namespace eng {
 
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A detail line: the log file and the sink always, standard error only
+// after setDetailToStderr(true).
+void logDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Also append every line to this file (empty path: stop). Returns false when
 // the file cannot be opened.
@@ -23,5 +28,8 @@ void setLogSink(std::function<void(const std::string&)> sink);
 
 // Silences standard error (the file and the sink still get every line).
 void setLogToStderr(bool enabled);
+
+// Lets detail lines reach standard error too (off by default).
+void setDetailToStderr(bool enabled);
 
 }  // namespace eng

@@ -13,6 +13,9 @@ struct LaunchConfig {
   std::string promotionUrl;  // base address of the promotion server
   std::string privacyUrl;    // the privacy-policy page
   bool headless = false;
+  // The runner's --parental-gate: a grown-up check before every link out
+  // of the game, whatever the store says.
+  bool parentalGate = false;
 };
 
 inline LaunchConfig& launchConfig() {

@@ -49,8 +49,9 @@ void HostBridge::replaceShared(std::unique_ptr<HostBridge> bridge) { sharedSlot(
 HostCallResult HostBridge::callStatic(const std::string& classPath, const std::string& method,
                                       const std::string& signature) {
   const std::string cls = slashes(classPath);
-  HostCallResult r = signature == kTextSignature ? callText(cls, method)
-                                                 : unsupported(method, signature, "a call without arguments");
+  HostCallResult r = signature == kTextSignature   ? callText(cls, method)
+                     : signature == kVoidSignature ? callVoid(cls, method)
+                                                   : unsupported(method, signature, "a call without arguments");
   // The text itself (a device identifier) stays out of the trace.
   if (r.done())
     trace("host: %s.%s %s -> done, %zu bytes", cls.c_str(), method.c_str(), signature.c_str(), r.text.size());
@@ -65,6 +66,16 @@ HostCallResult HostBridge::callStatic(const std::string& classPath, const std::s
   HostCallResult r = signature == kIntSignature ? callWithInt(cls, method, argument)
                                                 : unsupported(method, signature, "a call with one integer");
   trace("host: %s.%s %s %d -> %s", cls.c_str(), method.c_str(), signature.c_str(), argument, statusName(r));
+  return r;
+}
+
+HostCallResult HostBridge::callStatic(const std::string& classPath, const std::string& method,
+                                      const std::string& signature, const std::string& argument) {
+  const std::string cls = slashes(classPath);
+  HostCallResult r = signature == kTextArgumentSignature ? callWithText(cls, method, argument)
+                                                         : unsupported(method, signature, "a call with one text");
+  trace("host: %s.%s %s (%zu bytes) -> %s", cls.c_str(), method.c_str(), signature.c_str(), argument.size(),
+        statusName(r));
   return r;
 }
 

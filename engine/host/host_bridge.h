@@ -2,9 +2,11 @@
 //
 // A call names the class by its path ("org/example/app/HostActivity"; dots
 // are accepted too), the method and its JNI signature. Two shapes are
-// supported, the two the game uses:
+// supported, the ones the game uses:
 //   "()Ljava/lang/String;"  no arguments, returns a text
+//   "()V"                   no arguments, returns nothing
 //   "(I)V"                  one 32-bit integer, returns nothing
+//   "(Ljava/lang/String;)V" one text, returns nothing
 // A call whose class or method (with that signature) does not exist reports
 // it as missing and does nothing else; so does every call on a build
 // without a host (the null backend). A Java exception thrown by the method
@@ -42,23 +44,32 @@ class HostBridge {
 
   virtual ~HostBridge() = default;
 
-  // "()Ljava/lang/String;"
+  // "()Ljava/lang/String;" or "()V"
   HostCallResult callStatic(const std::string& classPath, const std::string& method, const std::string& signature);
   // "(I)V"
   HostCallResult callStatic(const std::string& classPath, const std::string& method, const std::string& signature,
                             std::int32_t argument);
+  // "(Ljava/lang/String;)V"; the text is handed over as it is (an address,
+  // traced by its length only, like every text that crosses the bridge).
+  HostCallResult callStatic(const std::string& classPath, const std::string& method, const std::string& signature,
+                            const std::string& argument);
 
   // "null", "jni"
   virtual const char* name() const = 0;
 
   static constexpr const char* kTextSignature = "()Ljava/lang/String;";
   static constexpr const char* kIntSignature = "(I)V";
+  static constexpr const char* kVoidSignature = "()V";
+  static constexpr const char* kTextArgumentSignature = "(Ljava/lang/String;)V";
 
  protected:
   // The backend's part; `classPath` uses slashes, the signature is already
   // known to be the matching shape.
   virtual HostCallResult callText(const std::string& classPath, const std::string& method) = 0;
   virtual HostCallResult callWithInt(const std::string& classPath, const std::string& method, std::int32_t argument) = 0;
+  virtual HostCallResult callVoid(const std::string& classPath, const std::string& method) = 0;
+  virtual HostCallResult callWithText(const std::string& classPath, const std::string& method,
+                                      const std::string& argument) = 0;
 };
 
 }  // namespace eng

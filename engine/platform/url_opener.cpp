@@ -25,24 +25,34 @@ bool UrlOpener::launchable(const std::string& address) {
   return std::all_of(address.begin(), address.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
+bool UrlLauncher::accepts(const std::string& address) const { return UrlOpener::launchable(address); }
+
 void UrlOpener::open(const std::string& address) {
   if (address.empty()) {
     trace("url: open (empty address): nothing to do");
     return;
   }
+  if (guard_) {
+    guard_(address, [address] { shared().openNow(address); });
+    return;
+  }
+  openNow(address);
+}
+
+void UrlOpener::openNow(const std::string& address) {
   log("open url: %s", address.c_str());
   opened_.push_back(address);
   if (!launcher_) {
     trace("url: open %s (recorded)", address.c_str());
     return;
   }
-  if (!launchable(address)) {
-    trace("url: open %s (not launched: not an http or https address)", address.c_str());
+  if (!launcher_->accepts(address)) {
+    trace("url: open %s (not launched: not an address this launcher takes)", address.c_str());
     return;
   }
   const bool ok = launcher_->launch(address);
   trace("url: open %s (%s)", address.c_str(), ok ? "launched" : "launch failed");
-  if (!ok) log("open url: the desktop's opener could not be started for %s", address.c_str());
+  if (!ok) log("open url: %s could not be started for %s", launcher_->taker(), address.c_str());
 }
 
 }  // namespace eng

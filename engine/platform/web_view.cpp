@@ -4,6 +4,8 @@
 
 #include "engine/base/object.h"
 #include "engine/base/trace.h"
+#include "engine/input/input_router.h"
+#include "engine/input/listeners.h"
 #include "engine/platform/url_opener.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/canvas.h"
@@ -16,6 +18,27 @@ constexpr float kLineStep = kTextHeight * 1.6f;
 constexpr float kAdvance = kTextHeight * bitmap_font::kAdvance / bitmap_font::kGlyphHeight;
 }  // namespace
 
+namespace {
+
+class BrowserPages final : public WebPageHost {
+ public:
+  // Without a browser engine the page itself goes to the desktop's browser
+  // (only recorded when no launcher is installed, as in headless runs).
+  void show(const std::string& address) override { UrlOpener::shared().open(address); }
+  void close() override {}
+};
+
+std::unique_ptr<WebPageHost>& pageHost() {
+  static std::unique_ptr<WebPageHost> host = std::make_unique<BrowserPages>();
+  return host;
+}
+
+}  // namespace
+
+void WebView::setPageHost(std::unique_ptr<WebPageHost> host) {
+  pageHost() = host ? std::move(host) : std::make_unique<BrowserPages>();
+}
+
 WebView* WebView::create() { return makeObject<WebView>(); }
 
 bool WebView::init() {
@@ -23,6 +46,13 @@ bool WebView::init() {
   // A device's page view is a view of its own over the game's drawing,
   // whatever the node's place in the tree; the panel stands in for it there.
   setGlobalZOrder(kOverTheGame);
+  // A device's page view takes the touches that land on it; so does the
+  // panel, before any one-by-one listener of the game under it (the exit
+  // popup's buttons among them).
+  TouchOneByOneListener* touches = TouchOneByOneListener::create();
+  touches->setSwallowTouches(true);
+  touches->onBegan = [this](const Touch& t) { return visibleInTree() && worldBoundingBox().contains(t.location()); };
+  InputRouter::instance().addForNode(touches, this);
   return true;
 }
 
@@ -30,9 +60,8 @@ void WebView::loadUrl(const std::string& address) {
   url_ = address;
   loaded_.push_back(address);
   trace("webview: load %s", address.c_str());
-  // Without a browser engine the page itself goes to the desktop's browser
-  // (only recorded when no launcher is installed, as in headless runs).
-  UrlOpener::shared().open(address);
+  showing_ = true;
+  pageHost()->show(address);
 }
 
 void WebView::setScalesPageToFit(bool on) {
@@ -47,6 +76,10 @@ void WebView::setContentSize(Size s) {
 
 void WebView::onExit() {
   trace("webview: removed (%s)", url_.c_str());
+  if (showing_) {
+    showing_ = false;
+    pageHost()->close();
+  }
   Node::onExit();
 }
 

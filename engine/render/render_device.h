@@ -43,8 +43,11 @@ class RenderDevice {
   virtual void setTitle(const std::string& title) = 0;
 };
 
-// The one place that picks a backend. A window that cannot be opened (no
-// display) gives null and a log line; headless works everywhere.
-std::unique_ptr<RenderDevice> createRenderDevice(RenderBackend backend, Size frame, const std::string& title);
+// The one place that picks a backend. A window that cannot be opened gives
+// null, with the reason in `whyNot` when given. A window needs a real display:
+// SDL's offscreen and dummy video drivers count as none, so nobody is left
+// with a window that cannot be seen. Headless works everywhere.
+std::unique_ptr<RenderDevice> createRenderDevice(RenderBackend backend, Size frame, const std::string& title,
+                                                 std::string* whyNot = nullptr);
 
 }  // namespace eng

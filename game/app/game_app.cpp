@@ -4,6 +4,7 @@
 #include "engine/files/content_paths.h"
 #include "engine/storage/settings.h"
 #include "game/app/stored_keys.h"
+#include "game/promotion/parental_gate.h"
 #include "game/promotion/promotion.h"
 #include "game/screens/splash.h"
 
@@ -35,6 +36,7 @@ bool GameApp::onLaunched() {
 
   Promotion::instance()->callforMoreApps();
   Promotion::instance()->callForLinks();
+  ParentalGate::install();
 
   director.runFirstStage(scene);
   return true;

@@ -10,6 +10,7 @@
 #include "engine/ui/button_menu.h"
 #include "engine/ui/picture_button.h"
 #include "game/app/stored_keys.h"
+#include "game/app/touch_hold.h"
 
 namespace act = eng::act;
 
@@ -29,7 +30,7 @@ Music::Music() : soundFlag_(store().getBool(keys::soundState, true)) {
 // --- sound ---------------------------------------------------------------------
 
 void Music::playbackGroundMusic(const std::string& file) {
-  eng::log("sound is on?? %d", soundFlag_ ? 1 : 0);
+  eng::logDetail("sound is on?? %d", soundFlag_ ? 1 : 0);
   if (soundFlag_) audio().playMusic(file, true);
 }
 
@@ -61,13 +62,14 @@ void Music::menuSoundCallback(eng::PictureButton* sender) {
 }
 
 void Music::toggleSound() {
-  const bool gateOpen = isSceneTouchEnable();
+  // A popup that holds the touches (the grown-up check) keeps the switch as it is.
+  const bool gateOpen = isSceneTouchEnable() && !touchhold::heldByOther(this);
   // The press animation plays whether or not the gate lets the switch change.
   if (soundButton_) {
     soundButton_->runAction(act::sequence({act::eased(act::scaleTo(0.2f, 0.8f), eng::Easing::CubicInOut),
                                            act::eased(act::scaleTo(0.2f, 1.0f), eng::Easing::CubicInOut)}));
   }
-  eng::log("is touch :: %d", gateOpen ? 1 : 0);
+  eng::logDetail("is touch :: %d", gateOpen ? 1 : 0);
   if (!gateOpen) return;
 
   const char* picture;
@@ -75,7 +77,7 @@ void Music::toggleSound() {
     store().setBool(keys::soundState, true);
     soundFlag_ = true;
     setbackGroundMusicVolume(1.0f);
-    eng::log("sound on call");
+    eng::logDetail("sound on call");
     playbackGroundMusic("bg.mp3");
     picture = "soundOn.png";
   } else {
@@ -83,7 +85,7 @@ void Music::toggleSound() {
     soundFlag_ = false;
     // The music keeps playing, silently.
     setbackGroundMusicVolume(0.0f);
-    eng::log("sound off call");
+    eng::logDetail("sound off call");
     picture = "soundOff.png";
   }
   if (soundButton_) {
@@ -145,11 +147,11 @@ int Music::getQuardent(eng::Vec2 a, eng::Vec2 b) {
 void Music::iMover(float d, eng::Node* node, eng::Vec2 base, eng::Vec2 target) {
   node->stopAllActions();
   const eng::Vec2 w = node->toWorld(node->position());
-  eng::log("eye position  = %f,%f", w.x, w.y);
+  eng::logDetail("eye position  = %f,%f", w.x, w.y);
   const int q = getQuardent(w, target);
   if (q != 0 && w.x != kDesignWidth && w.y != kDesignHeight) {
     node->setPosition(base.x + d * (target.x - w.x) / (kDesignWidth - w.x),
                       base.y + d * (target.y - w.y) / (kDesignHeight - w.y));
   }
-  eng::log("%d", q);
+  eng::logDetail("%d", q);
 }

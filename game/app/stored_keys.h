@@ -24,6 +24,9 @@ inline constexpr const char* firstLoad = "firstLoad";              // bool, defa
 inline constexpr const char* HandPointerPosition = "HandPointerPosition";  // int
 inline constexpr const char* handOnScene = "handOnScene";          // int
 inline constexpr const char* hidetestbaanner = "hidetestbaanner";  // bool
+// The grown-up check before every link out of the game; written by no
+// screen (a parent's or a build's choice).
+inline constexpr const char* parentalGate = "parentalGate";        // bool, default false
 
 // Promotion feeds.
 inline constexpr const char* downloadBigBanner = "downloadBigBanner";  // bool, default false

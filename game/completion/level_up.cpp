@@ -8,6 +8,7 @@
 #include "engine/storage/settings.h"
 #include "engine/ui/button_menu.h"
 #include "game/app/stored_keys.h"
+#include "game/app/touch_hold.h"
 #include "game/screens/activity_scenes.h"
 #include "game/screens/main_menu.h"
 
@@ -102,7 +103,8 @@ void LevelUp::runSceneNumber(int n) {
 
 // The buttons' boxes are in the menu root's space, which is this layer's.
 bool LevelUp::onTouchBegan(const eng::Touch& touch) {
-  if (!ready_) return false;
+  // The exit popup (drawn over the menu) hears the touch alone.
+  if (!ready_ || touchhold::heldByOther(this)) return false;
   const eng::Vec2 p = touch.locationIn(*this);
   playEffect("sounds/selection.mp3");  // every touch while ready, hit or not
 

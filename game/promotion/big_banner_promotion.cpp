@@ -15,6 +15,7 @@
 #include "engine/storage/settings.h"
 #include "game/ads/root.h"
 #include "game/app/stored_keys.h"
+#include "game/app/touch_hold.h"
 #include "game/promotion/overlay_scene.h"
 #include "game/promotion/promotion.h"
 
@@ -72,6 +73,8 @@ void BigBannerPromotion::initGame() {
 }
 
 void BigBannerPromotion::touchBegan(const eng::Touch& touch) {
+  // The exit popup (drawn over the banner) or the grown-up check hears it alone.
+  if (touchhold::heldByOther(this)) return;
   const eng::Vec2 p = touch.locationIn(*root_);
   playEffect("sounds/selection.mp3");
   // Both tests run for the same touch: a touch where the two boxes overlap

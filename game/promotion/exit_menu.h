@@ -3,9 +3,13 @@
 // again closes the popup. While the popup shows the touch gate is closed and
 // "exitVisible" is true (the big banner opens no link then).
 //
+// While the popup shows it alone hears touches (see game/app/touch_hold.h)
+// and draws above every overlay; hidden, its buttons hear nothing. When the
+// menu goes with its scene while the popup shows, "exitVisible" is written
+// false, as no popup exists any more.
+//
 // Building it opens the touch gate (unless "isOnMain" is set). The popup's
-// panel lies off screen while it is hidden, so its buttons cannot be hit
-// then; the hit tests themselves do not look at whether it shows.
+// panel lies off screen while it is hidden.
 //
 // The key listener has a fixed priority, so it is not tied to this node: it
 // lives until the scene removes every listener, and at the latest until the
@@ -49,9 +53,12 @@ class exitMenu : public eng::Screen {
   void keyReleased(eng::KeyCode code);
   void openPopup();
   void closePopup();
+  void hide();
+  void raise(bool up);
+  void writeVisible(bool on);
   void quit();
   // The delayed writes of a close, tagged so that opening cancels them.
-  void runCloseWrite(float delay, const char* key, bool value);
+  void runCloseWrite(float delay, std::function<void()> write);
   void openGateLater();
   void clearVisibleLater();
 
@@ -67,4 +74,5 @@ class exitMenu : public eng::Screen {
   eng::Timeline* timeline_ = nullptr;    // runs on popup_; not owned
   bool showing_ = false;
   bool onMain_ = false;                  // "isOnMain" when built
+  bool visibleWritten_ = false;          // this menu wrote "exitVisible" true and has not cleared it
 };

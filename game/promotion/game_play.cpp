@@ -15,6 +15,7 @@
 #include "engine/storage/settings.h"
 #include "game/ads/root.h"
 #include "game/app/stored_keys.h"
+#include "game/app/touch_hold.h"
 #include "game/promotion/overlay_scene.h"
 #include "game/promotion/promotion.h"
 
@@ -79,6 +80,8 @@ void GamePlay::initGame() {
 }
 
 void GamePlay::touchBegan(const eng::Touch& touch) {
+  // The exit popup (drawn over the screen) or the grown-up check hears it alone.
+  if (touchhold::heldByOther(this)) return;
   const eng::Vec2 p = touch.locationIn(*root_);
   auto hit = [&p](eng::Node* n) { return n->visible() && n->boundingBox().contains(p); };
   // Every test runs for the same touch, one after another.

@@ -7,6 +7,7 @@
 #include "engine/ui/button_menu.h"
 #include "game/app/game_config.h"
 #include "game/app/stored_keys.h"
+#include "game/app/touch_hold.h"
 
 namespace {
 eng::Settings& store() { return eng::Settings::instance(); }
@@ -58,6 +59,7 @@ void nixiePolicy::showpolicyBg() {
 }
 
 bool nixiePolicy::touchBegan(const eng::Touch& touch) {
+  if (touchhold::heldByOther(this)) return false;
   const eng::Vec2 p = touch.locationIn(*this);
   if (closeButton_ && closeButton_->visible() && closeButton_->boundingBox().contains(p)) closePopup();
   return false;  // never claimed

@@ -11,6 +11,7 @@
 #include "engine/storage/settings.h"
 #include "game/ads/root.h"
 #include "game/app/stored_keys.h"
+#include "game/app/touch_hold.h"
 #include "game/promotion/exit_menu.h"
 #include "game/promotion/game_play.h"
 #include "game/promotion/nixie_policy.h"
@@ -220,8 +221,9 @@ void MainMenu::startChoreography() {
 // Every hit test compares the point with the node's box in its parent's
 // space: the scene file's and the dialog's roots coincide with the layer.
 bool MainMenu::onTouchBegan(const eng::Touch& touch) {
-  eng::log(" __ %d  __ e = %d", isSceneTouchEnable() ? 1 : 0, busy_ ? 1 : 0);
-  if (busy_) return false;
+  eng::logDetail(" __ %d  __ e = %d", isSceneTouchEnable() ? 1 : 0, busy_ ? 1 : 0);
+  // The exit popup or the grown-up check over the menu hears the touch alone.
+  if (busy_ || touchhold::heldByOther(this)) return false;
   const eng::Vec2 p = touch.locationIn(*this);
   iMover(6, pupil_, pupilRest_, p);
   trail_->setPosition(p);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace desktoptest {
 
@@ -12,5 +13,12 @@ int exitStatusOf(const std::string& command);
 
 // A file's whole content ("" when there is none).
 std::string slurp(const std::filesystem::path& p);
+
+// The folder that the runner's short run without a display names in its
+// last line ("screenshots of the run are in DIR"); "" when it names none.
+std::string shortRunScreenshots(const std::string& output);
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> filesIn(const std::filesystem::path& folder);
 
 }  // namespace desktoptest

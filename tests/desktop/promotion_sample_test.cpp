@@ -66,4 +66,61 @@ TEST(PromotionSample, TheRunnerScriptFindsBothFeedsStoredAndThePicturesOnDisk) {
   fs::remove_all(dir, ec);
 }
 
+// The kids' store rule for the feeds: the requests name the file and
+// nothing else. No query, no cookie, no user agent, no header of the
+// game's own, and nothing of the device's identifier or the writable
+// directory (which may hold the user's name) anywhere in them.
+TEST(PromotionSample, TheFeedRequestsCarryNoIdentifierOfTheDeviceOrTheChild) {
+  char templ[] = "/tmp/coral-requests-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const fs::path dir = templ;
+  const fs::path record = dir / "requests.txt";
+  std::string host;
+  {
+    SampleServer server(record.string());
+    ASSERT_NE(server.address(), "") << "the sample server did not start";
+    host = server.address().substr(std::string("http://").size());
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN
+                            "' --headless --content '" CORAL_CONTENT_DIR "' --promotion-url " + server.address() +
+                            " --seconds 8 --writable-dir '" + (dir / "w").string() + "' > '" +
+                            (dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(dir / "out.txt");
+  }
+  std::ifstream in(record);
+  int requests = 0;
+  bool feeds[2] = {false, false};
+  for (std::string line; std::getline(in, line);) {
+    SCOPED_TRACE(line);
+    if (line.rfind("GET ", 0) == 0) {
+      ++requests;
+      const std::string path = line.substr(4, line.rfind(' ') - 4);
+      EXPECT_EQ(line.substr(line.rfind(' ')), " HTTP/1.1");
+      EXPECT_EQ(path.find_first_of("?#;&="), std::string::npos) << "a request with parameters";
+      EXPECT_EQ(path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-"),
+                std::string::npos);
+      feeds[0] = feeds[0] || path == "/mobileGameAd.xml";
+      feeds[1] = feeds[1] || path == "/mobileGameAd2.xml";
+      continue;
+    }
+    if (line.empty()) continue;
+    // Only what the HTTP client needs to fetch a file.
+    const std::string name = line.substr(0, line.find(':'));
+    EXPECT_TRUE(name == "Host" || name == "Accept") << "a header that is not needed";
+    if (name == "Host") {
+      EXPECT_EQ(line, "Host: " + host);
+    }
+    if (name == "Accept") {
+      EXPECT_EQ(line, "Accept: */*");
+    }
+  }
+  const std::string all = slurp(record);
+  for (const std::string& identifier : {std::string("1234567890"), (dir / "w").string()})
+    EXPECT_EQ(all.find(identifier), std::string::npos) << identifier;
+  EXPECT_TRUE(feeds[0] && feeds[1]) << all;
+  EXPECT_GT(requests, 2) << "no picture was fetched:\n" << all;
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -57,9 +58,14 @@ class RunnerTest : public ::testing::Test {
   // test's folder); returns its exit status. Output goes to out.txt.
   int run(const std::string& args) { return runBare(args + " --writable-dir '" + (dir_ / "w").string() + "'"); }
   // The same without the writable directory.
-  int runBare(const std::string& args) {
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 60 '" CORAL_DESKTOP_BIN
-                            "' " + args + offline(args) + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
+  int runBare(const std::string& args) { return runWith("", args); }
+  // Without a display, with these environment settings as well (env's
+  // options first, then its assignments); temporary
+  // folders go into the test's folder.
+  int runWith(const std::string& environment, const std::string& args) {
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " SDL_AUDIODRIVER=dummy TMPDIR='" +
+                            dir_.string() + "' timeout 60 '" CORAL_DESKTOP_BIN "' " + args + offline(args) + " > '" +
+                            (dir_ / "out.txt").string() + "' 2>&1";
     return desktoptest::exitStatusOf(cmd);
   }
   fs::path write(const std::string& name, const std::string& text) {
@@ -124,10 +130,33 @@ TEST_F(RunnerTest, TimedRunSavesScreenshotsEverySoManySeconds) {
   const fs::path shots = dir_ / "shots";
   ASSERT_EQ(run("--headless --demo --seconds 1 --screenshot-every 0.4 --screenshot-dir '" + shots.string() + "'"), 0)
       << output();
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(shots)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png"}));
+  EXPECT_EQ(desktoptest::filesIn(shots), (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png"}));
+}
+
+// No display, as SDL finds it: nothing at all, only its offscreen or dummy
+// driver, or an X display that does not answer. A window asked for is never
+// one nobody can see: the runner says so in one line naming the option to
+// use, and fails. A call that asks for nothing turns into the short
+// headless run, which saves its screenshots in a folder it names.
+TEST_F(RunnerTest, NoDisplayGivesOneLineForAWindowAndTheShortRunForABareCall) {
+  // With DISPLAY set, SDL loads the D-Bus client library, which keeps an
+  // allocation past exit: leak checks stay with the other cases.
+  for (const std::string environment : {"-u XDG_RUNTIME_DIR", "SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=dummy",
+                                        "-u XDG_RUNTIME_DIR DISPLAY=:4093 ASAN_OPTIONS=detect_leaks=0"}) {
+    SCOPED_TRACE(environment);
+    EXPECT_EQ(runWith(environment, "--seconds 1"), 2);
+    const std::string said = output();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("coral_desktop: cannot open a window: no display"), std::string::npos) << said;
+    EXPECT_NE(said.find("use --headless"), std::string::npos) << said;
+
+    EXPECT_EQ(runWith(environment, "--headless-if-no-display"), 0) << output();
+    EXPECT_NE(output().find("running the game headless for 6 s"), std::string::npos) << output();
+    const std::string shots = desktoptest::shortRunScreenshots(output());
+    ASSERT_EQ(shots.rfind(dir_.string() + "/coral-run-", 0), 0u) << output();
+    EXPECT_EQ(desktoptest::filesIn(shots),
+              (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png", "shot-0003.png"}));
+  }
 }
 
 TEST_F(RunnerTest, HeadlessFramesKeepRealTimeWhileARequestIsInFlight) {
@@ -155,6 +184,34 @@ TEST_F(RunnerTest, HeadlessFramesKeepRealTimeWhileARequestIsInFlight) {
   EXPECT_GT(seconds, 0.5);
   EXPECT_LT(seconds, 2.0);
   EXPECT_NE(logged.find("(status 200)"), std::string::npos) << logged;
+}
+
+// The game's traces of every touch keep their text and reach the log file;
+// the console shows them only with --log-all.
+TEST_F(RunnerTest, PerTouchTracesGoToTheLogFileAndToTheConsoleOnlyWithLogAll) {
+  const fs::path script = write("touch.script",
+                                "wait 4.5\n"
+                                "expect-scene MainMenu\n"
+                                "tap @soundButton\n"
+                                "expect-store soundState false\n"
+                                "# an empty place: the menu's own touch handler\n"
+                                "tap 160 625\n");
+  const std::vector<std::string> traces = {"D/main: Java_com_mossberry_coralcarekids_GameActivity_nativeStart",
+                                           "sound is on?? 1", "is touch :: 1", "sound off call", " __ 1  __ e = 0",
+                                           "eye position  = "};
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "--log-all" : "--log only");
+    const fs::path log = dir_ / (all ? "all.txt" : "log.txt");
+    ASSERT_EQ(run("--headless --script '" + script.string() + "' --log '" + log.string() + "'" +
+                  (all ? " --log-all" : "")),
+              0)
+        << output();
+    for (const std::string& line : traces) {
+      EXPECT_NE(slurp(log).find("\n" + line), std::string::npos) << line;
+      EXPECT_EQ(output().find("\n" + line) != std::string::npos, all) << line << "\n" << output();
+    }
+    fs::remove_all(dir_ / "w");
+  }
 }
 
 TEST_F(RunnerTest, TheGameHoldsItsTouchGateClosedThroughTheSplash) {
@@ -207,7 +264,8 @@ TEST_F(RunnerTest, HelpListsEveryOptionAndBadOptionsFail) {
   ASSERT_EQ(run("--help"), 0);
   for (const char* option : {"--headless", "--seconds", "--script", "--trace", "--log", "--screenshot-dir",
                              "--screenshot-every", "--writable-dir", "--content", "--seed", "--promotion-url",
-                             "--privacy-url", "--demo", "--first-frame-clock", "--draw-all-frames", "--help"})
+                             "--privacy-url", "--demo", "--first-frame-clock", "--draw-all-frames", "--log-all",
+                             "--headless-if-no-display", "--help"})
     EXPECT_NE(output().find(option), std::string::npos) << option;
   EXPECT_EQ(run("--seconds soon"), 2);
   EXPECT_NE(output().find("--seconds needs a number"), std::string::npos);

@@ -7,7 +7,7 @@
 
 namespace desktoptest {
 
-SampleServer::SampleServer() {
+SampleServer::SampleServer(const std::string& record) {
   int out[2];
   if (::pipe(out) != 0) return;
   pid_ = ::fork();
@@ -15,8 +15,12 @@ SampleServer::SampleServer() {
     ::dup2(out[1], STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDERR_FILENO);
-    ::execlp("python3", "python3", CORAL_SOURCE_DIR "/tools/promotion-server", "--dir", CORAL_PROMOTION_SAMPLE,
-             static_cast<char*>(nullptr));
+    if (record.empty())
+      ::execlp("python3", "python3", CORAL_SOURCE_DIR "/tools/promotion-server", "--dir", CORAL_PROMOTION_SAMPLE,
+               static_cast<char*>(nullptr));
+    else
+      ::execlp("python3", "python3", CORAL_SOURCE_DIR "/tools/promotion-server", "--dir", CORAL_PROMOTION_SAMPLE,
+               "--record", record.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(out[1]);

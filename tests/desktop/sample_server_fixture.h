@@ -11,8 +11,9 @@ namespace desktoptest {
 class SampleServer {
  public:
   // Starts the server on the sample this build made; address() is empty
-  // when it did not start.
-  SampleServer();
+  // when it did not start. With `record`, the server appends each request's
+  // line and headers to that file.
+  explicit SampleServer(const std::string& record = "");
   // Stops it.
   ~SampleServer();
   SampleServer(const SampleServer&) = delete;

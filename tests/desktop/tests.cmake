@@ -11,3 +11,11 @@ target_link_libraries(desktop_tests PRIVATE PkgConfig::CPP_HTTPLIB)
 # serving the generated sample).
 add_dependencies(desktop_tests coral_promotion_sample)
 target_compile_definitions(desktop_tests PRIVATE CORAL_PROMOTION_SAMPLE="${CORAL_PROMOTION_SAMPLE}")
+
+# ./play runs build/<preset> of the sources: the test plays this build when
+# it is one of those.
+get_filename_component(coral_build_parent "${CMAKE_BINARY_DIR}" DIRECTORY)
+if(coral_build_parent STREQUAL "${PROJECT_SOURCE_DIR}/build")
+  get_filename_component(coral_build_preset "${CMAKE_BINARY_DIR}" NAME)
+  target_compile_definitions(desktop_tests PRIVATE CORAL_PLAY_PRESET="${coral_build_preset}")
+endif()

@@ -3,7 +3,9 @@
 // and the main menu for four seconds. The frames captured in the window at
 // 2 s and 4 s must match the headless frames of the same moments: same
 // size, a small pixel difference, and the same stages and layers in the
-// trace. Skips, saying why, where Xvfb is missing or cannot start.
+// trace. In the window, the privacy button hands the privacy page to the
+// desktop's opener (a stand-in "xdg-open" first on PATH). Skips, saying
+// why, where Xvfb is missing or cannot start.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -163,6 +165,64 @@ TEST_F(WindowTest, TheWindowShowsWhatTheHeadlessRunShows) {
     EXPECT_GT(double(close) / pixels, 0.97);
     EXPECT_LT(sum / pixels, 2.0);
   }
+}
+
+// A window where the machine has no sound device and no runtime directory:
+// the dummy audio driver is picked before the mixer opens, with one line
+// saying so, and with SDL sent to ALSA, the library's own messages go to the
+// log file rather than the console.
+TEST_F(WindowTest, WithoutASoundDeviceTheConsoleStaysQuiet) {
+  XServer x;
+  if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
+  const bool soundDevice = fs::exists("/dev/snd");
+  struct Case {
+    std::string audio;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"-u SDL_AUDIODRIVER", soundDevice ? "" : "runner: no audio device; playing without sound"},
+      {"SDL_AUDIODRIVER=alsa", soundDevice ? "" : "audio: playing without sound"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.audio);
+    const fs::path out = dir_ / "quiet.out", log = dir_ / "quiet.log";
+    fs::remove(log);
+    const std::string cmd = "env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u PULSE_SERVER " + c.audio +
+                            " DISPLAY=" + x.display() + " ASAN_OPTIONS=detect_leaks=0 TMPDIR='" + dir_.string() +
+                            "' '" CORAL_DESKTOP_BIN "' --promotion-url http://127.0.0.1:9 --seconds 1 --writable-dir '" +
+                            (dir_ / "quiet-store").string() + "' --log '" + log.string() + "' > '" + out.string() +
+                            "' 2>&1";
+    ASSERT_EQ(desktoptest::exitStatusOf(cmd), 0) << desktoptest::slurp(out);
+    const std::string said = desktoptest::slurp(out);
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    for (const char* noise : {"ALSA lib", "XDG_RUNTIME_DIR"}) EXPECT_EQ(said.find(noise), std::string::npos) << said;
+    if (c.audio == "SDL_AUDIODRIVER=alsa" && !soundDevice) {
+      EXPECT_NE(desktoptest::slurp(log).find("ALSA: "), std::string::npos) << desktoptest::slurp(log);
+    }
+  }
+}
+
+TEST_F(WindowTest, ThePrivacyButtonHandsThePageToTheDesktopsOpener) {
+  XServer x;
+  if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
+  // The stand-in opener writes its one argument to a file.
+  const fs::path bin = dir_ / "bin", written = dir_ / "opened.txt";
+  fs::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << written.string() << "'\n";
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  std::ofstream(dir_ / "privacy.script") << "wait 3.6\nexpect-scene MainMenu\nwait 5.5\ntap @policy\n"
+                                            "expect-layer nixiePolicy\nwait 1\n";
+  const std::string address = "https://example.org/privacy-mobile.html";
+  const std::string cmd = "env -u WAYLAND_DISPLAY DISPLAY=" + x.display() + " ASAN_OPTIONS=detect_leaks=0 PATH='" +
+                          bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
+                          "' SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN "' --promotion-url http://127.0.0.1:9 --privacy-url " +
+                          address + " --script '" + (dir_ / "privacy.script").string() + "' --writable-dir '" +
+                          (dir_ / "store").string() + "' > '" + (dir_ / "privacy.out").string() + "' 2>&1";
+  ASSERT_EQ(desktoptest::exitStatusOf(cmd), 0) << desktoptest::slurp(dir_ / "privacy.out");
+  EXPECT_NE(desktoptest::slurp(dir_ / "privacy.out").find("runner: window"), std::string::npos);
+  // The opener runs detached from the game: give it a moment to write.
+  for (int i = 0; i < 100 && !fs::exists(written); ++i) usleep(20000);
+  EXPECT_EQ(desktoptest::slurp(written), address + "\n");
 }
 
 }  // namespace

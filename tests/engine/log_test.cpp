@@ -86,4 +86,27 @@ TEST_F(LogTest, ASinkMayReplaceItselfWhileItRuns) {
   EXPECT_EQ(seen, (std::vector<std::string>{"first a", "second b"}));
 }
 
+// Detail lines (every touch traces one) keep the console readable: they
+// reach the file and the sink always, standard error only when asked.
+TEST_F(LogTest, DetailLinesReachTheConsoleOnlyWhenAsked) {
+  const std::string file = writableDir() + "log.txt";
+  ASSERT_TRUE(eng::setLogFile(file));
+  std::vector<std::string> seen;
+  eng::setLogSink([&](const std::string& line) { seen.push_back(line); });
+  eng::setLogToStderr(true);  // the harness keeps the console quiet
+  ::testing::internal::CaptureStderr();
+  eng::log("plain");
+  eng::logDetail("touch %d", 1);
+  eng::setDetailToStderr(true);
+  eng::logDetail("touch %d", 2);
+  eng::setDetailToStderr(false);
+  const std::string console = ::testing::internal::GetCapturedStderr();
+  eng::setLogToStderr(false);
+  eng::setLogSink(nullptr);
+  EXPECT_EQ(console, "plain\ntouch 2\n");
+  const std::vector<std::string> all = {"plain", "touch 1", "touch 2"};
+  EXPECT_EQ(seen, all);
+  EXPECT_EQ(fileLines(file), all);
+}
+
 }  // namespace

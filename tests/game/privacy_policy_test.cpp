@@ -60,7 +60,7 @@ TEST_F(PrivacyPolicy, ThePageViewLoadsThePrivacyAddress) {
     EXPECT_TRUE(p->pageView()->scalesPageToFit());
     // Like a device's page view, it shows over the panel behind it.
     EXPECT_GT(p->pageView()->effectiveGlobalZOrder(), p->panel()->effectiveGlobalZOrder());
-    // Headless it is recorded; at a desktop it goes to the browser.
+    // Headless it is only recorded; in a window the runner's launcher hands it to the browser.
     EXPECT_EQ(eng::UrlOpener::shared().opened(), (std::vector<std::string>{c.loaded}));
   }
   EXPECT_EQ(openPopup()->name(), "nixiePolicy");

@@ -15,6 +15,7 @@
 #include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/platform/url_opener.h"
+#include "engine/platform/web_view.h"
 #include "engine/scene/stage.h"
 #include "engine/storage/settings.h"
 
@@ -49,7 +50,9 @@ void EngineTest::resetServices() {
   eng::Audio::replaceShared(eng::makeAudio(eng::AudioBackend::Recording));
   eng::HostBridge::replaceShared(nullptr);
   eng::UrlOpener::shared().setLauncher(nullptr);
+  eng::UrlOpener::shared().setGuard(nullptr);
   eng::UrlOpener::shared().clearRecord();
+  eng::WebView::setPageHost(nullptr);
   eng::InputRouter::instance().reset();
 }
 

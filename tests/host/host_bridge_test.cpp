@@ -39,12 +39,16 @@ TEST_F(HostBridgeTest, WithoutAHostEveryMethodIsMissingAndNothingIsLogged) {
   EXPECT_TRUE(id.missing());
   EXPECT_EQ(id.text, "");
   for (const char* m : {"loadAd", "showAd", "hideAd"}) EXPECT_TRUE(host.callStatic(cls, m, "(I)V", 1).missing()) << m;
+  EXPECT_TRUE(host.callStatic(cls, "openURL", "(Ljava/lang/String;)V", "https://example.org/a").missing());
+  EXPECT_TRUE(host.callStatic(cls, "closeWebPage", "()V").missing());
   EXPECT_TRUE(logLines().empty());
   const std::vector<std::string> expected = {
       "host: org/coralcare/app/HostActivity.getUniqueID ()Ljava/lang/String; -> missing",
       "host: org/coralcare/app/HostActivity.loadAd (I)V 1 -> missing",
       "host: org/coralcare/app/HostActivity.showAd (I)V 1 -> missing",
       "host: org/coralcare/app/HostActivity.hideAd (I)V 1 -> missing",
+      "host: org/coralcare/app/HostActivity.openURL (Ljava/lang/String;)V (21 bytes) -> missing",
+      "host: org/coralcare/app/HostActivity.closeWebPage ()V -> missing",
   };
   EXPECT_EQ(traces_, expected);
 }

@@ -37,8 +37,9 @@ add_custom_target(host_java_classes DEPENDS ${_coral_host_stamp})
 
 add_executable(host_jvm_tests ${CMAKE_CURRENT_LIST_DIR}/jvm/jni_bridge_jvmtest.cpp
                               ${CMAKE_CURRENT_LIST_DIR}/jvm/ad_bridge_jvmtest.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/jvm/host_links_jvmtest.cpp
                               ${CMAKE_CURRENT_LIST_DIR}/jvm/test_vm.cpp)
-target_link_libraries(host_jvm_tests PRIVATE coral_host_jni coral_harness GTest::gtest_main ${JAVA_JVM_LIBRARY}
+target_link_libraries(host_jvm_tests PRIVATE coral_device_host coral_host_jni coral_harness GTest::gtest_main ${JAVA_JVM_LIBRARY}
                                              coral_warnings)
 target_compile_definitions(host_jvm_tests PRIVATE CORAL_HOST_CLASSES="${_coral_host_classes}")
 add_dependencies(host_jvm_tests host_java_classes coral_content)

@@ -15,7 +15,11 @@
 #include "engine/scene/stage.h"
 #include "engine/script/node_path.h"
 #include "engine/storage/settings.h"
+#include "engine/platform/url_opener.h"
+#include "game/app/game_config.h"
+#include "game/app/stored_keys.h"
 #include "game/promotion/exit_menu.h"
+#include "game/screens/main_menu.h"
 
 namespace randomplay {
 namespace {
@@ -45,6 +49,36 @@ void collect(eng::Node* n, std::vector<eng::Node*>& out) {
 void collectNamed(eng::Node* n, const std::string& name, std::vector<eng::Rect>& out) {
   if (n->name() == name) out.push_back(n->worldBoundingBox());
   for (eng::Node* c : n->children()) collectNamed(c, name, out);
+}
+
+bool under(const eng::Node* n, const char* ancestorName) {
+  for (const eng::Node* p = n->parent(); p; p = p->parent())
+    if (p->name() == ancestorName) return true;
+  return false;
+}
+
+// The links that can open from a touch, each with the box of its own
+// button on the running stage now.
+struct LinkButton {
+  std::string address;
+  eng::Rect box;
+  std::string button;
+};
+
+void collectLinkButtons(eng::Node* n, std::vector<LinkButton>& out) {
+  eng::Settings& store = eng::Settings::instance();
+  const std::string& name = n->name();
+  std::string address;
+  if (name == "yes" && under(n, "rateusland"))
+    address = std::string(MainMenu::kStoreLink) + MainMenu::kPackage;
+  else if (name == "policy")
+    address = gameconfig::privacyUrl();
+  else if (name == "white" && under(n, "BigBannerPromotion"))
+    address = store.getString(keys::BiggBannerlinkget0);
+  else if (name.rfind("exitAd_", 0) == 0 && under(n, "GamePlay"))
+    address = store.getString(keys::moregamelinkget(std::atoi(name.c_str() + 7)));
+  if (!address.empty()) out.push_back({address, n->worldBoundingBox(), name});
+  for (eng::Node* c : n->children()) collectLinkButtons(c, out);
 }
 
 bool inTree(const eng::Node* n, const eng::Node* root) {
@@ -77,6 +111,8 @@ void RandomPlay::begin(std::uint64_t seed, const StartScreen& start) {
   std::printf("random play: seed %llu from %s\n", static_cast<unsigned long long>(seed), start.name);
   std::fflush(stdout);
   launch();
+  if (parentalGate_) store().setBool(keys::parentalGate, true);
+  pretendFeedsArrived();
   wait(4.2);  // the splash, then the main menu
   startScreen_ = start;
   if (start.make) {
@@ -86,6 +122,22 @@ void RandomPlay::begin(std::uint64_t seed, const StartScreen& start) {
     wait(0.6);
   }
   startClass_ = screenClass();
+}
+
+// What the feed client stores once both feeds and their pictures are in.
+void RandomPlay::pretendFeedsArrived() {
+  eng::Settings& s = store();
+  // Any picture will do; one of the content's keeps the stored values the
+  // same from run to run (a replay compares them).
+  const std::string picture = contentDir() + "/home.png";
+  s.setBool(keys::downloadBigBanner, true);
+  s.setString(keys::ImagePathgameName(1), picture);
+  s.setString(keys::BiggBannerlinkget0, "https://games.example/banner");
+  s.setBool(keys::downloadmoreapps, true);
+  for (int i = 0; i < 11; ++i) {
+    s.setString(keys::ImagePathmoregameName(i), picture);
+    s.setString(keys::moregamelinkget(i), "https://games.example/more/" + std::to_string(i));
+  }
 }
 
 void RandomPlay::comeBack() {
@@ -198,7 +250,7 @@ void RandomPlay::randomGesture() {
     note(format("two fingers %.0f %.0f and %.0f %.0f", a.x, a.y, b.x, b.y));
     eng::InputRouter& input = eng::InputRouter::instance();
     touchDown(a);
-    input.injectTouchDown(kSecondFinger, awayFromYes(b));
+    fingerDown(kSecondFinger, awayFromYes(b));
     step();
     for (int i = 1; i <= 6; ++i) {
       touchMove(a + eng::Vec2{float(i * 3), 0});
@@ -232,7 +284,12 @@ void RandomPlay::randomGesture() {
 
 void RandomPlay::step() {
   eng::Engine& engine = eng::Engine::instance();
+  const std::size_t opened = eng::UrlOpener::shared().opened().size();
   engine.step(harness::kFrame);
+  // Touches open links as they land; a frame on its own opens none (a
+  // passed grown-up check aside, which random play never passes).
+  if (eng::UrlOpener::shared().opened().size() != opened)
+    ADD_FAILURE() << "\"" << eng::UrlOpener::shared().opened().back() << "\" opened without a touch" << where();
   ++frames_;
   if (eng::ReleasePool::instance().size() != 0)
     ADD_FAILURE() << eng::ReleasePool::instance().size() << " objects left in the release pool after a frame"
@@ -257,9 +314,24 @@ void RandomPlay::touchDown(eng::Vec2 p) {
   // Checked again as the finger lands: the popup may have moved since the
   // point was chosen.
   p = awayFromYes(p);
-  eng::InputRouter::instance().injectTouchDown(kFinger, p);
+  fingerDown(kFinger, p);
   fingerDown_ = true;
   step();
+}
+
+void RandomPlay::fingerDown(int finger, eng::Vec2 p) {
+  std::vector<LinkButton> buttons;
+  if (eng::Stage* stage = eng::Engine::instance().runningStage()) collectLinkButtons(stage, buttons);
+  const std::size_t before = eng::UrlOpener::shared().opened().size();
+  eng::InputRouter::instance().injectTouchDown(finger, p);
+  const std::vector<std::string>& opened = eng::UrlOpener::shared().opened();
+  for (std::size_t i = before; i < opened.size(); ++i) {
+    const bool own = std::any_of(buttons.begin(), buttons.end(), [&](const LinkButton& b) {
+      return b.address == opened[i] && b.box.contains(p);
+    });
+    EXPECT_TRUE(own) << "\"" << opened[i] << "\" opened from a touch at " << p.x << ", " << p.y
+                     << ", outside its own button" << where();
+  }
 }
 
 void RandomPlay::touchMove(eng::Vec2 p) {
@@ -350,6 +422,9 @@ void RandomPlay::checkAfterRun() {
   for (eng::Node* n : engine.actions().targets())
     EXPECT_TRUE(inTree(n, stage)) << "an action is left on " << describe(n) << ", outside the running stage"
                                   << where();
+  if (parentalGate_ && !eng::UrlOpener::shared().opened().empty())
+    ADD_FAILURE() << "\"" << eng::UrlOpener::shared().opened().front() << "\" opened past the grown-up check"
+                  << where();
   // What the game holds must come back from the file.
   const auto values = store().dump();
   clearLog();

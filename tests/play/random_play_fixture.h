@@ -12,8 +12,15 @@
 // is the fixed frame step. Every failure names the seed and the last
 // things the driver did.
 //
+// The promotion feeds are taken as arrived (pictures and links stored as the
+// feed client stores them), so the big banner and the more-apps tiles link
+// out as on a device that is online.
+//
 // Checked during a run: the release pool is empty at the end of every
-// frame, and the game never ends by itself. Checked after it: no listener
+// frame, the game never ends by itself, and no link opens but through a
+// touch inside that link's own button (the rate dialog's "yes", the privacy
+// button, the big banner's picture, the tile of that game); with the
+// grown-up check on, no link opens at all. Checked after it: no listener
 // is left on a node that is off the running stage, no action on a node
 // outside the stage, and the stored settings reopen from their file with
 // every value the game holds. The sanitizer build adds use-after-free,
@@ -54,6 +61,9 @@ class RandomPlay : public gametest::GameTest {
 
   // Launches, puts up `start` and plays for `seconds` of game time.
   void play(std::uint64_t seed, const StartScreen& start, double seconds);
+  // The grown-up check before links (the stored "parentalGate"), from the
+  // launch of the next run on.
+  void setParentalGate(bool on) { parentalGate_ = on; }
   // Launches and plays for `seconds`, then opens the exit popup and
   // confirms "yes": the game must end, once.
   void playAndQuit(std::uint64_t seed, const StartScreen& start, double seconds);
@@ -73,6 +83,9 @@ class RandomPlay : public gametest::GameTest {
   void step();
   void wait(double seconds);
   void touchDown(eng::Vec2 p);
+  // A finger lands; any link it opens must be the link of a button under it.
+  void fingerDown(int finger, eng::Vec2 p);
+  void pretendFeedsArrived();
   void touchMove(eng::Vec2 p);
   void touchUp();
   void key(eng::KeyCode code);
@@ -105,6 +118,7 @@ class RandomPlay : public gametest::GameTest {
   std::deque<std::string> recent_;
   long gestures_ = 0;
   std::vector<std::string> screensSeen_;  // class names of the screens the run reached
+  bool parentalGate_ = false;
 };
 
 }  // namespace randomplay

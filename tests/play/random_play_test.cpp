@@ -1,4 +1,5 @@
-// Random play over every screen: 20 seeds of ten minutes of game time each,
+// Random play over every screen: 20 seeds of ten minutes of game time each
+// (and the same 20 with the grown-up check before links switched on),
 // one short run that confirms "yes" in the exit popup, and a replay of any
 // seed from the environment.
 //
@@ -74,6 +75,17 @@ TEST_P(Seeds, PlayTenMinutesWithoutAFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomPlay, Seeds, ::testing::Range(1, 21));
+
+// The same twenty seeds with the grown-up check on: no link ever opens.
+class SeedsWithTheParentalGate : public Seeds {};
+
+TEST_P(SeedsWithTheParentalGate, PlayTenMinutesWithoutALinkOpening) {
+  const auto seed = static_cast<std::uint64_t>(GetParam());
+  setParentalGate(true);
+  play(seed, startFor(seed), kSecondsPerSeed);
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomPlay, SeedsWithTheParentalGate, ::testing::Range(1, 21));
 
 class RandomPlayRun : public randomplay::RandomPlay {};
 

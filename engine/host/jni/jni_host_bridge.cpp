@@ -89,15 +89,45 @@ HostCallResult JniHostBridge::callText(const std::string& classPath, const std::
 
 HostCallResult JniHostBridge::callWithInt(const std::string& classPath, const std::string& method,
                                           std::int32_t argument) {
+  return callVoidShape(classPath, method, kIntSignature,
+                       [argument](JNIEnv* e, jclass cls, jmethodID id) {
+                         e->CallStaticVoidMethod(cls, id, static_cast<jint>(argument));
+                         return true;
+                       });
+}
+
+HostCallResult JniHostBridge::callVoid(const std::string& classPath, const std::string& method) {
+  return callVoidShape(classPath, method, kVoidSignature, [](JNIEnv* e, jclass cls, jmethodID id) {
+    e->CallStaticVoidMethod(cls, id);
+    return true;
+  });
+}
+
+HostCallResult JniHostBridge::callWithText(const std::string& classPath, const std::string& method,
+                                           const std::string& argument) {
+  return callVoidShape(classPath, method, kTextArgumentSignature, [&argument](JNIEnv* e, jclass cls, jmethodID id) {
+    // NewStringUTF reads modified UTF-8; the texts handed over (addresses)
+    // are printable ASCII, checked by the caller.
+    jstring text = e->NewStringUTF(argument.c_str());
+    if (cleared(e) || !text) return false;
+    e->CallStaticVoidMethod(cls, id, text);
+    const bool ok = !cleared(e);
+    e->DeleteLocalRef(text);
+    return ok;
+  });
+}
+
+HostCallResult JniHostBridge::callVoidShape(const std::string& classPath, const std::string& method,
+                                            const char* signature, const VoidCall& call) {
   Env scope(vm_);
   JNIEnv* e = scope.get();
   if (!e) return {};
   jclass cls = findClass(e, classPath);
   if (!cls) return {};
   HostCallResult result;
-  if (jmethodID id = findStatic(e, cls, method, kIntSignature)) {
-    e->CallStaticVoidMethod(cls, id, static_cast<jint>(argument));
-    result.status = cleared(e) ? HostCallResult::Status::Failed : HostCallResult::Status::Done;
+  if (jmethodID id = findStatic(e, cls, method, signature)) {
+    const bool ok = call(e, cls, id);
+    result.status = ok && !cleared(e) ? HostCallResult::Status::Done : HostCallResult::Status::Failed;
   }
   e->DeleteLocalRef(cls);
   return result;

@@ -12,6 +12,7 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <memory>
 
 #include "engine/host/host_bridge.h"
@@ -26,6 +27,9 @@ class JniHostBridge final : public HostBridge {
  protected:
   HostCallResult callText(const std::string& classPath, const std::string& method) override;
   HostCallResult callWithInt(const std::string& classPath, const std::string& method, std::int32_t argument) override;
+  HostCallResult callVoid(const std::string& classPath, const std::string& method) override;
+  HostCallResult callWithText(const std::string& classPath, const std::string& method,
+                              const std::string& argument) override;
 
  private:
   class Env;
@@ -33,6 +37,11 @@ class JniHostBridge final : public HostBridge {
   // class is a local reference the caller deletes.
   jclass findClass(JNIEnv* env, const std::string& classPath);
   jmethodID findStatic(JNIEnv* env, jclass cls, const std::string& method, const char* signature);
+  // The calls that return nothing: look up, `call` (false when it failed),
+  // clear any exception, release the class.
+  using VoidCall = std::function<bool(JNIEnv*, jclass, jmethodID)>;
+  HostCallResult callVoidShape(const std::string& classPath, const std::string& method, const char* signature,
+                               const VoidCall& call);
 
   JavaVM* vm_;
 };

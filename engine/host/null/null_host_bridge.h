@@ -12,6 +12,8 @@ class NullHostBridge final : public HostBridge {
  protected:
   HostCallResult callText(const std::string&, const std::string&) override { return {}; }
   HostCallResult callWithInt(const std::string&, const std::string&, std::int32_t) override { return {}; }
+  HostCallResult callVoid(const std::string&, const std::string&) override { return {}; }
+  HostCallResult callWithText(const std::string&, const std::string&, const std::string&) override { return {}; }
 };
 
 }  // namespace eng

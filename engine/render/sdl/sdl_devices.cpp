@@ -48,17 +48,34 @@ std::shared_ptr<Image> SdlDeviceBase::readFrame() {
 
 // --- window -------------------------------------------------------------------
 
-std::unique_ptr<SdlWindowDevice> SdlWindowDevice::open(Size frame, const std::string& title) {
+namespace {
+
+// SDL falls back to drivers that draw into memory when it finds no display;
+// a window there is one nobody can see. "evdev" is the dummy driver with
+// console input.
+bool virtualVideoDriver(const char* name) {
+  for (const char* v : {"offscreen", "dummy", "evdev"})
+    if (name && SDL_strcasecmp(name, v) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindowDevice> SdlWindowDevice::open(Size frame, const std::string& title, std::string& whyNot) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    log("renderer: no display for a window: %s", SDL_GetError());
+    whyNot = std::string("no display (") + SDL_GetError() + ")";
     return nullptr;
   }
-  std::unique_ptr<SdlWindowDevice> d(new SdlWindowDevice());
+  std::unique_ptr<SdlWindowDevice> d(new SdlWindowDevice());  // its destructor quits the video subsystem again
+  if (const char* driver = SDL_GetCurrentVideoDriver(); virtualVideoDriver(driver)) {
+    whyNot = std::string("no display (SDL found only its ") + driver + " video driver)";
+    return nullptr;
+  }
   d->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(frame.width),
                                 int(frame.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!d->window_) {
-    log("renderer: cannot open a window: %s", SDL_GetError());
-    return nullptr;  // the destructor quits the video subsystem again
+    whyNot = std::string("the window could not be opened (") + SDL_GetError() + ")";
+    return nullptr;
   }
   SDL_Renderer* r = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_ACCELERATED);
   d->accelerated_ = r != nullptr;
@@ -67,7 +84,7 @@ std::unique_ptr<SdlWindowDevice> SdlWindowDevice::open(Size frame, const std::st
     r = SDL_CreateRenderer(d->window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (!r) {
-    log("renderer: cannot create a renderer: %s", SDL_GetError());
+    whyNot = std::string("the window has no renderer (") + SDL_GetError() + ")";
     return nullptr;
   }
   d->attach(r);

@@ -31,8 +31,10 @@ class SdlDeviceBase : public RenderDevice {
 
 class SdlWindowDevice final : public SdlDeviceBase {
  public:
-  // Null when no window can be opened (no display).
-  static std::unique_ptr<SdlWindowDevice> open(Size frame, const std::string& title);
+  // Null when no window can be opened, with the reason in `whyNot`: no
+  // display (none found, or only SDL's offscreen or dummy video driver), or
+  // SDL failing to make the window or its renderer.
+  static std::unique_ptr<SdlWindowDevice> open(Size frame, const std::string& title, std::string& whyNot);
   ~SdlWindowDevice() override;
 
   Size frameSize() const override;

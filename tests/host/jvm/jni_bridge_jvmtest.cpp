@@ -62,7 +62,10 @@ TEST_F(JvmBridgeTest, TheFourHostMethodsAreCalledInOrderWithTheirArguments) {
   EXPECT_TRUE(host().callStatic(kHost, "showAd", "(I)V", 2).done());
   EXPECT_TRUE(host().callStatic("org.coralcare.testhost.TestHost", "hideAd", "(I)V", 1).done());  // dots work too
   EXPECT_TRUE(host().callStatic(kHost, "showAd", "(I)V", -2147483647 - 1).done());
-  EXPECT_EQ(recorded(), "getUniqueID\nloadAd 2\nshowAd 2\nhideAd 1\nshowAd -2147483648");
+  EXPECT_TRUE(host().callStatic(kHost, "openURL", "(Ljava/lang/String;)V", "market://details?id=a.b").done());
+  EXPECT_TRUE(host().callStatic(kHost, "closeWebPage", "()V").done());
+  EXPECT_EQ(recorded(),
+            "getUniqueID\nloadAd 2\nshowAd 2\nhideAd 1\nshowAd -2147483648\nopenURL market://details?id=a.b\ncloseWebPage");
   EXPECT_EQ(takeVmOutput(), "");
 }
 
@@ -151,6 +154,8 @@ TEST_F(JvmBridgeTest, EveryCallReleasesItsLocalReferences) {
     host().callStatic("org/coralcare/NoSuchClass", "getUniqueID", HostBridge::kTextSignature);
     host().callStatic(kHost, "nothing", HostBridge::kTextSignature);
     host().callStatic(kHost, "fail", HostBridge::kIntSignature, i);
+    host().callStatic(kHost, "openURL", HostBridge::kTextArgumentSignature, "https://example.org/" + std::to_string(i));
+    host().callStatic(kHost, "closeWebPage", HostBridge::kVoidSignature);
   }
   recorded();
   EXPECT_EQ(liveLocalReferences(), before);

@@ -22,6 +22,10 @@ public final class TestHost {
 
     public static void hideAd(int slot) { calls.add("hideAd " + slot); }
 
+    public static void openURL(String address) { calls.add("openURL " + address); }
+
+    public static void closeWebPage() { calls.add("closeWebPage"); }
+
     public static String nothing() {
         calls.add("nothing");
         return null;
