@@ -19,6 +19,7 @@
 #include "content/generator/drawing.h"
 #include "content/generator/illustrations.h"
 #include "engine/image/image.h"
+#include "tests/content/table_rows.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -32,21 +33,11 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
-std::vector<std::vector<std::string>> rowsOf(const std::string& table) {
-  std::vector<std::vector<std::string>> rows;
-  std::istringstream in(slurp(table));
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::vector<std::string> w;
-    for (std::string s; words >> std::quoted(s);) w.push_back(s);
-    if (!w.empty()) rows.push_back(w);
-  }
-  return rows;
-}
+using contenttest::tableRows;
 
 // The value of a "key value" line of content/illustrations.lock.
 std::string lockField(const std::string& key) {
-  for (const auto& w : rowsOf(std::string(CORAL_SOURCE_DIR) + "/content/illustrations.lock"))
+  for (const auto& w : tableRows(std::string(CORAL_SOURCE_DIR) + "/content/illustrations.lock"))
     if (w.size() == 2 && w[0] == key) return w[1];
   return "";
 }
@@ -84,7 +75,7 @@ TEST(Illustrations, TheSetIsThePinnedTarballAndItsLicenceIsInTheContentRoot) {
 // (or a scene it uses) names is in the set.
 TEST(Illustrations, EveryPictureRowHasADrawingFromTheSet) {
   for (const char* table : {"/content/pictures.txt", "/content/promotion-sample/pictures.txt"}) {
-    for (auto w : rowsOf(std::string(CORAL_SOURCE_DIR) + table)) {
+    for (auto w : tableRows(std::string(CORAL_SOURCE_DIR) + table)) {
       SCOPED_TRACE(w[0]);
       ASSERT_GT(w.size(), 6u) << "a row with no drawing";
       contentgen::Drawing d;
