@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/window.h"
+#include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/render/canvas.h"
 #include "engine/render/frame_renderer.h"
@@ -102,6 +104,26 @@ TEST_F(RenderTest, RedPictureFillsItsBoxOnly) {
   EXPECT_TRUE(near(at(*img, {432, 282}), kRed));   // just inside the lower left corner
   EXPECT_TRUE(near(at(*img, {425, 320}), kBlack));  // left of the box
   EXPECT_TRUE(near(at(*img, {480, 365}), kBlack));  // above it
+}
+
+// A picture shown in a node's box keeps the box and is drawn as large as
+// fits it, keeping its aspect, centred: a wide one in a square box leaves
+// bands above and below, a tall one bands left and right.
+TEST_F(RenderTest, PictureInABoxIsDrawnFittedKeepingItsAspect) {
+  eng::Picture* wide = solid(200, 200, kWhite, {240, 320});
+  wide->setImageInBox(eng::Image::solid(40, 10, kRed, "wide"));
+  eng::Picture* tall = solid(200, 200, kWhite, {720, 320});
+  tall->setImageInBox(eng::Image::solid(10, 40, kGreen, "tall"));
+  run(stageWith({wide, tall}));
+  EXPECT_EQ(wide->contentSize(), eng::Size(200, 200));
+  auto img = frame();
+  EXPECT_TRUE(near(at(*img, {240, 320}), kRed));
+  EXPECT_TRUE(near(at(*img, {145, 320}), kRed));   // the full width of the box
+  EXPECT_TRUE(near(at(*img, {240, 340}), kRed));    // 200 x 50 drawn, from y 295 to 345
+  EXPECT_TRUE(near(at(*img, {240, 352}), kBlack));  // the band above it
+  EXPECT_TRUE(near(at(*img, {720, 410}), kGreen));  // the full height
+  EXPECT_TRUE(near(at(*img, {740, 320}), kGreen));  // 50 x 200 drawn, from x 695 to 745
+  EXPECT_TRUE(near(at(*img, {752, 320}), kBlack));  // the band right of it
 }
 
 TEST_F(RenderTest, RotatedChildOfScaledParentLandsWhereItsTransformSays) {
@@ -334,6 +356,34 @@ TEST_F(RenderTest, FailedCaptureReportsFailureAndLeavesNothing) {
   EXPECT_FALSE(succeeded);
   EXPECT_FALSE(std::filesystem::exists(writableDir() + "no"));
   EXPECT_TRUE(loggedContaining("screen capture: cannot write"));
+}
+
+// The writable directory deleted while the game runs: the next capture
+// (the snapshot) makes it again and is written, with a log line. A capture
+// cut off by a kill leaves its temporary file, which the next launch clears.
+TEST_F(RenderTest, ACaptureMakesTheDeletedWritableDirectoryAgainAndLeftoversGo) {
+  const std::string dir = writableDir() + "writable/";
+  std::filesystem::create_directories(dir);
+  eng::ContentPaths::instance().setWritableDir(dir);
+  run(stageWith({solid(200, 200, kRed, {480, 320})}));
+  std::filesystem::remove_all(dir);
+  bool succeeded = false;
+  eng::captureScreen("GalleryImageName.png", [&](bool ok, const std::string&) { succeeded = ok; });
+  frames(2);
+  EXPECT_TRUE(succeeded);
+  EXPECT_NE(eng::Image::decode(dir + "GalleryImageName.png"), nullptr);
+  EXPECT_TRUE(loggedContaining("screen capture: the writable directory " + dir.substr(0, dir.size() - 1) +
+                               " was gone; made it again"));
+
+  for (const char* name : {"GalleryImageName.png.part", "shot-0001.png.part", "gameName1.jpg.part-Ab12Cd", "keep.png"})
+    std::ofstream(dir + name) << "half";
+  std::filesystem::create_directories(dir + "sub");
+  std::ofstream(dir + "sub/deeper.png.part") << "half";
+  EXPECT_EQ(eng::removeCaptureLeftovers(dir), 2);
+  for (const char* gone : {"GalleryImageName.png.part", "shot-0001.png.part"})
+    EXPECT_FALSE(std::filesystem::exists(dir + gone)) << gone;
+  for (const char* kept : {"gameName1.jpg.part-Ab12Cd", "keep.png", "GalleryImageName.png", "sub/deeper.png.part"})
+    EXPECT_TRUE(std::filesystem::exists(dir + kept)) << kept;
 }
 
 TEST_F(RenderTest, CaptureWithoutAnInstalledRendererStillDraws) {
