@@ -24,6 +24,8 @@ struct Options {
   std::string privacyUrl;
   // Headless: draw every frame, not only the first and those captured.
   bool drawAllFrames = false;
+  // Write each named node's name at its box (for reading screenshots).
+  bool showNames = false;
   // Print the steady clock's reading when the first frame has been drawn
   // (start-up figures compare it with the clock before the process began).
   bool firstFrameClock = false;

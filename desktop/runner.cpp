@@ -15,6 +15,7 @@
 
 #include "desktop/demo.h"
 #include "desktop/host_setup.h"
+#include "desktop/show_names.h"
 #include "engine/audio/audio.h"
 #include "engine/base/log.h"
 #include "engine/base/trace.h"
@@ -268,6 +269,7 @@ bool Runner::openWindow() {
 bool Runner::openDevice() {
   if (!device_) device_ = eng::createRenderDevice(eng::RenderBackend::Headless, kDesign, "thisGame");
   if (!device_) return false;
+  if (o_.showNames) device_ = withNodeNames(std::move(device_));
   if (!headless_) {
     routeAlsaMessagesToLog();
     pickAudioDriver();

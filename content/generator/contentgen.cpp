@@ -1,11 +1,12 @@
 // The content generator: writes the game's content root from the sources in
 // content/ (see content/README.md).
 //
-//   contentgen --source <content dir> --out <content root>
+//   contentgen --source <content dir> --out <content root> [--illustrations <set dir>] [--labels]
 //
-// - pictures.txt: one picture per line (name, size, colour, shape, label);
-//   each is drawn as a flat shape with its label (by default its own name)
-//   written on it and saved as PNG (JPEG for a ".jpg" name).
+// - pictures.txt: one picture per line (name, size, colour, drawing); each
+//   is drawn from its layers (illustrations of the set, drawn shapes and
+//   parts, words, scenes: see drawing.h) and saved as PNG (JPEG for a
+//   ".jpg" name). --labels draws the old flat shapes with their names.
 // - sounds.txt: one sound per line, made by its purpose (a click, a splash,
 //   a cheer, the music loop: sound.h), written as WAV data (also under
 //   ".mp3" names: the mixer reads the data, not the name).
@@ -22,21 +23,27 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iomanip>
 #include <map>
 #include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "content/generator/contact_sheet.h"
+#include "content/generator/drawing.h"
 #include "content/generator/font.h"
+#include "content/generator/illustrations.h"
 #include "content/generator/sound.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +52,7 @@ namespace {
 
 // Bump when the drawing changes, so every picture is made again (the sounds
 // carry their own version, kSoundVersion).
-constexpr const char* kGeneratorVersion = "6";
+constexpr const char* kGeneratorVersion = "9";
 // How pictures are written; a change rewrites every picture, not the sounds.
 constexpr const char* kPictureFormat = "filters-0-1-2";
 
@@ -175,6 +182,8 @@ class Canvas {
   }
   Rgba get(int x, int y) const { return px_[std::size_t(y) * w_ + x]; }
   const Rgba* data() const { return px_.data(); }
+  // Takes straight RGBA rows from the top, width * height * 4 bytes.
+  void assign(const std::vector<std::uint8_t>& rgba) { std::memcpy(px_.data(), rgba.data(), px_.size() * 4); }
 
  private:
   int w_, h_;
@@ -409,57 +418,142 @@ bool forEachRow(const fs::path& table, Row row) {
   return true;
 }
 
-// One line: name width height r g b [shape] [label WORD...]
-bool pictures(const fs::path& table, const fs::path& outRoot, Manifest& manifest, Counts& counts) {
-  return forEachRow(table, [&](std::vector<std::string> w, int lineNo) {
-    // An own label: every word after "label", in place of the name.
+// Where pictures come from and how they are drawn, for one run.
+struct PictureOptions {
+  // The set, read on the first picture drawn (parsing it takes a while, and
+  // a run with nothing to draw should not); null with no --illustrations.
+  std::function<const contentgen::Illustrations*()> set;
+  std::string setId;                               // changes when the set does
+  bool labels = false;                             // the old flat drawing with names
+};
+
+// A picture to make: its row, read.
+struct PictureJob {
+  std::string name, sig;
+  fs::path out;
+  contentgen::Drawing drawing;
+  std::string ownLabel;
+  int lineNo;
+};
+
+// Draws one picture and writes it; false with a line on standard error.
+bool makePicture(const PictureJob& job, const fs::path& table, bool labels, const contentgen::Illustrations* set) {
+  const contentgen::Drawing& d = job.drawing;
+  Canvas cv(d.width, d.height);
+  if (labels) {
+    // The old drawing: a flat shape in the row's colour with its name.
+    const std::string& first = d.layers.front().kind;
+    const bool plain = first == "rect" || first == "round" || first == "circle" || first == "diamond" ||
+                       first == "frame" || first == "clear";
+    const std::string shape = plain ? first : "round";
+    if (shape != "clear") {
+      const Rgba fill{std::uint8_t(d.colour.r), std::uint8_t(d.colour.g), std::uint8_t(d.colour.b), 255};
+      drawShape(cv, shape, fill);
+      const std::string& name = job.name;
+      const std::string label = !job.ownLabel.empty()                       ? job.ownLabel
+                                : name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4)
+                                                                            : name;
+      drawLabel(cv, label, labelColour(fill));
+    }
+  } else {
+    std::vector<std::uint8_t> rgba;
+    std::string error;
+    if (!contentgen::render(d, set, rgba, error)) {
+      std::fprintf(stderr, "%s:%d: %s: %s\n", table.c_str(), job.lineNo, job.name.c_str(), error.c_str());
+      return false;
+    }
+    cv.assign(rgba);
+  }
+  if (!savePicture(cv, job.out)) {
+    std::fprintf(stderr, "contentgen: cannot write %s: %s\n", job.out.c_str(), IMG_GetError());
+    return false;
+  }
+  return true;
+}
+
+// One line: name width height r g b [DRAWING...] [label WORD...]
+// (the drawing words are described in content/README.md).
+bool pictures(const fs::path& table, const fs::path& outRoot, const PictureOptions& opt, Manifest& manifest,
+              Counts& counts) {
+  std::vector<PictureJob> jobs;
+  const bool rowsOk = forEachRow(table, [&](std::vector<std::string> w, int lineNo) {
+    // Own words: every word after "label", drawn as text on the picture
+    // (and in place of the name under --labels).
     std::string ownLabel;
     if (const auto at = std::find(w.begin(), w.end(), "label"); at != w.end() && at - w.begin() >= 6) {
       for (auto it = at + 1; it != w.end(); ++it) ownLabel += (ownLabel.empty() ? "" : " ") + *it;
       w.erase(at, w.end());
       if (ownLabel.empty()) w.clear();  // "label" with no words: reported below
     }
-    if (w.size() < 6 || w.size() > 7) {
-      std::fprintf(stderr, "%s:%d: expected: name width height r g b [shape] [label WORD...]\n", table.c_str(),
+    if (w.size() < 6) {
+      std::fprintf(stderr, "%s:%d: expected: name width height r g b [DRAWING...] [label WORD...]\n", table.c_str(),
                    lineNo);
       return false;
     }
     const int width = std::atoi(w[1].c_str()), height = std::atoi(w[2].c_str());
     const int r = std::atoi(w[3].c_str()), g = std::atoi(w[4].c_str()), b = std::atoi(w[5].c_str());
-    const std::string shape = w.size() > 6 ? w[6] : "rect";
-    const bool knownShape = shape == "rect" || shape == "round" || shape == "circle" || shape == "frame" ||
-                            shape == "diamond" || shape == "clear";
+    contentgen::Drawing drawing;
+    drawing.width = width;
+    drawing.height = height;
+    drawing.colour = {r, g, b};
+    std::string error;
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096 || r < 0 || r > 255 || g < 0 || g > 255 ||
-        b < 0 || b > 255 || !knownShape) {
-      std::fprintf(stderr, "%s:%d: bad size, colour or shape\n", table.c_str(), lineNo);
+        b < 0 || b > 255) {
+      std::fprintf(stderr, "%s:%d: bad size or colour\n", table.c_str(), lineNo);
       return false;
+    }
+    if (!contentgen::parseDrawing({w.begin() + 6, w.end()}, drawing, error)) {
+      std::fprintf(stderr, "%s:%d: %s\n", table.c_str(), lineNo, error.c_str());
+      return false;
+    }
+    if (!ownLabel.empty()) {
+      contentgen::Layer words;
+      words.kind = "text";
+      words.arg = ownLabel;
+      words.y = 55, words.h = 40;
+      words.colour = {255, 255, 255};
+      drawing.layers.push_back(words);
     }
     const std::string& name = w[0];
     const fs::path out = outRoot / name;
-    const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + kPictureFormat + "|" + w[0] + "|" + w[1] + "|" + w[2] + "|" +
-                                      w[3] + "|" + w[4] + "|" + w[5] + "|" + shape + "|" + ownLabel));
+    std::string line;
+    for (const std::string& word : w) line += word + "|";
+    const std::string sig = hex(fnv1a(std::string(kGeneratorVersion) + "|" + kPictureFormat + "|" + opt.setId + "|" +
+                                      (opt.labels ? "labels|" : "") + line + ownLabel));
     if (manifest.upToDate(name, sig, out)) {
       ++counts.kept;
       return true;
     }
-    Canvas cv(width, height);
-    const Rgba fill{std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255};
-    // A clear picture stays fully transparent, label and all.
-    if (shape != "clear") {
-      drawShape(cv, shape, fill);
-      const std::string label = !ownLabel.empty()                           ? ownLabel
-                                : name.size() > 4 && name.ends_with(".png") ? name.substr(0, name.size() - 4)
-                                                                            : name;
-      drawLabel(cv, label, labelColour(fill));
-    }
-    if (!savePicture(cv, out)) {
-      std::fprintf(stderr, "contentgen: cannot write %s: %s\n", out.c_str(), IMG_GetError());
-      return false;
-    }
-    manifest.record(name, sig);
-    ++counts.made;
+    jobs.push_back({name, sig, out, std::move(drawing), ownLabel, lineNo});
     return true;
   });
+  if (!rowsOk) return false;
+
+  // Drawing and compressing take a while for each picture: the pictures are
+  // made on a few threads (each draws and writes its own), and recorded
+  // afterwards in table order.
+  const contentgen::Illustrations* set = nullptr;
+  if (!opt.labels && opt.set && !jobs.empty() && !(set = opt.set())) return false;
+  std::vector<char> done(jobs.size(), 0);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next++) < jobs.size();) done[i] = makePicture(jobs[i], table, opt.labels, set);
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads && t < jobs.size(); ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  bool ok = true;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (!done[i]) {
+      ok = false;
+      continue;
+    }
+    manifest.record(jobs[i].name, jobs[i].sig);
+    ++counts.made;
+  }
+  return ok;
 }
 
 // --- sounds -----------------------------------------------------------------------
@@ -522,20 +616,61 @@ bool copyTree(const fs::path& from, const fs::path& outRoot, Manifest& manifest,
 }  // namespace
 
 int main(int argc, char** argv) {
-  fs::path source, out;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--source") == 0) source = argv[i + 1];
-    else if (std::strcmp(argv[i], "--out") == 0) out = argv[i + 1];
+  fs::path source, out, illustrations, sheets;
+  PictureOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--labels") == 0) options.labels = true;
+    else if (i + 1 >= argc) break;
+    else if (std::strcmp(argv[i], "--source") == 0) source = argv[++i];
+    else if (std::strcmp(argv[i], "--out") == 0) out = argv[++i];
+    else if (std::strcmp(argv[i], "--illustrations") == 0) illustrations = argv[++i];
+    else if (std::strcmp(argv[i], "--contact-sheets") == 0) sheets = argv[++i];
+  }
+  // With --contact-sheets the pictures of a generated root (--out) are laid
+  // out for review; nothing is generated.
+  if (!sheets.empty() && !source.empty() && !out.empty()) {
+    std::string error;
+    if (!contentgen::contactSheets((source / "pictures.txt").string(), out.string(), sheets.string(), error)) {
+      std::fprintf(stderr, "contentgen: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
   }
   if (source.empty() || out.empty()) {
-    std::fprintf(stderr, "usage: contentgen --source <content dir> --out <content root>\n");
+    std::fprintf(stderr,
+                 "usage: contentgen --source <content dir> --out <content root> [--illustrations <set dir>] "
+                 "[--labels]\n"
+                 "       contentgen --source <content dir> --out <content root> --contact-sheets <dir>\n");
     return 2;
+  }
+  // The set is read only when a picture is to be drawn from it; its
+  // package description (which holds its version) marks the pictures drawn
+  // from it, so another set draws them again.
+  contentgen::Illustrations set;
+  if (!illustrations.empty()) {
+    std::string package;
+    if (!readAll(illustrations / "package.json", package)) {
+      std::fprintf(stderr, "contentgen: no illustration set in %s\n", illustrations.c_str());
+      return 1;
+    }
+    options.setId = hex(fnv1a(package));
   }
   try {
     fs::create_directories(out);
     Manifest manifest(out / ".contentgen");
     Counts counts;
-    const bool ok = pictures(source / "pictures.txt", out, manifest, counts) &&
+    if (!illustrations.empty()) {
+      options.set = [&set, &illustrations, tried = false, loaded = false]() mutable -> const contentgen::Illustrations* {
+        if (!tried) {
+          tried = true;
+          std::string error;
+          loaded = set.load(illustrations.string(), error);
+          if (!loaded) std::fprintf(stderr, "contentgen: %s\n", error.c_str());
+        }
+        return loaded ? &set : nullptr;
+      };
+    }
+    const bool ok = pictures(source / "pictures.txt", out, options, manifest, counts) &&
                     sounds(source / "sounds.txt", out, manifest, counts) &&
                     copyTree(source / "files", out, manifest, counts);
     // Only after a whole run: a failed one must not delete what it missed.

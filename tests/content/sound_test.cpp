@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/content/table_rows.h"
 #include "tests/harness/harness.h"
 
 namespace {
@@ -207,15 +208,7 @@ const std::map<std::string, Trait>& traits() {
 }
 
 std::vector<std::vector<std::string>> soundRows() {
-  std::ifstream in(std::string(CORAL_SOURCE_DIR) + "/content/sounds.txt");
-  std::vector<std::vector<std::string>> rows;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::vector<std::string> w;
-    for (std::string s; words >> std::quoted(s);) w.push_back(s);
-    if (!w.empty()) rows.push_back(w);
-  }
-  return rows;
+  return contenttest::tableRows(std::string(CORAL_SOURCE_DIR) + "/content/sounds.txt");
 }
 
 TEST(GeneratedSounds, EachShowsThePurposeItsRowNames) {

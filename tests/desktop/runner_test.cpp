@@ -1,6 +1,7 @@
 // The desktop runner in headless mode, run as a child process: a script
 // taps, drags, presses back and takes a screenshot; the trace and the log
 // hold what happened; failures exit non-zero naming the script line.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -344,6 +345,35 @@ TEST_F(RunnerTest, UnwrittenOutputAndCutScriptsFailWithOneLine) {
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find(c.says, at + 1), std::string::npos) << "said more than once:\n" << out;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --show-names writes the named nodes' names into what is drawn: the
+// screenshot holds the names' colour, which the same run without the option
+// does not.
+TEST_F(RunnerTest, ShowNamesWritesTheNodesNamesIntoScreenshots) {
+  const fs::path script = write("shot.script", "wait 0.5\nscreenshot plain.png\n");
+  const fs::path named = write("named.script", "wait 0.5\nscreenshot named.png\n");
+  ASSERT_EQ(run("--headless --demo --seed 7 --script '" + script.string() + "'"), 0) << output();
+  ASSERT_EQ(run("--headless --demo --seed 7 --show-names --script '" + named.string() + "'"), 0) << output();
+  auto nameColoured = [](const eng::Image& image) {
+    int n = 0;
+    const SDL_Surface* s = image.surface();
+    for (int y = 0; y < s->h; ++y)
+      for (int x = 0; x < s->w; ++x) {
+        const auto* p = static_cast<const unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+        n += p[0] == 255 && p[1] == 255 && p[2] == 160;
+      }
+    return n;
+  };
+  auto plain = eng::Image::decode((dir_ / "w" / "plain.png").string());
+  auto withNames = eng::Image::decode((dir_ / "w" / "named.png").string());
+  ASSERT_TRUE(plain && withNames);
+  EXPECT_EQ(nameColoured(*plain), 0);
+  EXPECT_GT(nameColoured(*withNames), 50);
 }
 
 }  // namespace
