@@ -2,8 +2,11 @@
 // taps, drags, presses back and takes a screenshot; the trace and the log
 // hold what happened; failures exit non-zero naming the script line.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -131,6 +134,45 @@ TEST_F(RunnerTest, TimedRunSavesScreenshotsEverySoManySeconds) {
   ASSERT_EQ(run("--headless --demo --seconds 1 --screenshot-every 0.4 --screenshot-dir '" + shots.string() + "'"), 0)
       << output();
   EXPECT_EQ(desktoptest::filesIn(shots), (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png"}));
+}
+
+// The screenshot folder deleted while the run goes on is made again, with
+// one log line, and the shots that follow land in it. The script is a named
+// pipe: the runner opens it only once it is set up (the folder made), and
+// reads it only when the test, having deleted the folder, writes and closes
+// it, so the deletion falls between the two without any timing.
+TEST_F(RunnerTest, AScreenshotFolderDeletedMidRunIsMadeAgain) {
+  const fs::path shots = dir_ / "shots", script = dir_ / "play.script";
+  ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
+  int status = -1;
+  std::thread child([&] {
+    status = run("--headless --demo --script '" + script.string() + "' --screenshot-every 0.4 --screenshot-dir '" +
+                 shots.string() + "'");
+  });
+  // Opening the pipe without blocking fails until the runner has it open
+  // for reading (the child's own 60 s limit ends a runner that never does).
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 6000; ++tries) {
+    fd = open(script.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  bool madeBeforeTheScript = false;
+  if (fd >= 0) {
+    madeBeforeTheScript = fs::is_directory(shots);
+    fs::remove_all(shots);
+    const std::string text = "wait 1\n";
+    EXPECT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+  }
+  child.join();
+  ASSERT_GE(fd, 0) << "the runner never opened its script\n" << output();
+  EXPECT_TRUE(madeBeforeTheScript);
+  EXPECT_EQ(status, 0) << output();
+  EXPECT_EQ(desktoptest::filesIn(shots), (std::vector<std::string>{"shot-0000.png", "shot-0001.png", "shot-0002.png"}));
+  const std::string out = output(), said = "the screenshot directory " + shots.string() + " was gone; made it again";
+  const auto at = out.find(said);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(out.find(said, at + 1), std::string::npos) << "said more than once:\n" << out;
 }
 
 // No display, as SDL finds it: nothing at all, only its offscreen or dummy

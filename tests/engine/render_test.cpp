@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -309,6 +310,45 @@ TEST_F(RenderTest, TexturesGoWithTheirImages) {
   EXPECT_EQ(canvas.textureCount(), 1u);
   pic->removeFromParent();
   frames(2);
+  EXPECT_EQ(canvas.textureCount(), 0u);
+}
+
+// Headless runs draw only the frames a capture asks for, so a texture must
+// not wait for the next drawn frame to go: it goes as its image dies on the
+// drawing thread between frames. An image dying on another thread, or in
+// the middle of a frame (its picture still waiting to be drawn), keeps its
+// texture until the next frame starts. A picture wholly off screen gets none.
+TEST_F(RenderTest, TexturesGoAsTheirImagesDieBetweenFrames) {
+  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device_->canvas());
+  const eng::Size design = eng::Engine::instance().designSize();
+  auto draw = [&](const eng::Image& image, Vec2 at) {
+    canvas.drawImage(image, {0, 0, 10, 10}, {at, {10, 10}}, eng::Affine::identity(), {}, 255);
+  };
+  auto onScreen = eng::Image::solid(10, 10, kRed, "on screen");
+  auto offScreen = eng::Image::solid(10, 10, kGreen, "off screen");
+  auto otherThread = eng::Image::solid(10, 10, kBlue, "other thread");
+  device_->beginFrame(design, kBlack);
+  draw(*onScreen, {100, 100});
+  draw(*offScreen, {2000, 100});
+  draw(*offScreen, {100, -50});
+  draw(*otherThread, {200, 100});
+  canvas.finishDrawing();
+  EXPECT_EQ(canvas.textureCount(), 2u) << "the off-screen picture has no texture";
+
+  onScreen.reset();
+  EXPECT_EQ(canvas.textureCount(), 1u) << "gone with its image, before any frame";
+  std::thread([image = std::move(otherThread)]() mutable { image.reset(); }).join();
+  EXPECT_EQ(canvas.textureCount(), 1u);
+
+  auto midFrame = eng::Image::solid(10, 10, kYellow, "mid frame");
+  device_->beginFrame(design, kBlack);
+  EXPECT_EQ(canvas.textureCount(), 0u) << "the other thread's image's texture goes as the frame starts";
+  draw(*midFrame, {300, 100});
+  midFrame.reset();
+  EXPECT_EQ(canvas.textureCount(), 1u);
+  auto img = device_->readFrame();
+  EXPECT_TRUE(near(at(*img, {305, 105}), kYellow)) << "the waiting picture is still drawn";
+  device_->beginFrame(design, kBlack);
   EXPECT_EQ(canvas.textureCount(), 0u);
 }
 

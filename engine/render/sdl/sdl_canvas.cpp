@@ -131,6 +131,11 @@ constexpr int kBandsPerThread = 3;
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target)
     : renderer_(renderer), target_(target), workers_(bandCount()), maxBands_(workers_.bands()) {
   watcher_ = Image::addGoneWatcher([this](std::uint64_t id) {
+    // Mid-frame, waiting pictures still point at their textures.
+    if (std::this_thread::get_id() == drawThread_.load(std::memory_order_relaxed) && pending_.empty()) {
+      dropTexture(id);
+      return;
+    }
     std::lock_guard<std::mutex> lock(goneMutex_);
     gone_.push_back(id);
   });
@@ -150,6 +155,7 @@ void SdlCanvas::release(Texture& t) {
 void SdlCanvas::beginFrame(const Affine& designToOutput, Color4 clear) {
   view_ = designToOutput;
   pending_.clear();  // a frame left unfinished is dropped with its pictures' textures
+  drawThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   dropGoneTextures();
   if (!target_) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -213,12 +219,14 @@ void SdlCanvas::dropGoneTextures() {
     std::lock_guard<std::mutex> lock(goneMutex_);
     gone.swap(gone_);
   }
-  for (std::uint64_t id : gone) {
-    auto it = textures_.find(id);
-    if (it == textures_.end()) continue;
-    release(it->second);
-    textures_.erase(it);
-  }
+  for (std::uint64_t id : gone) dropTexture(id);
+}
+
+void SdlCanvas::dropTexture(std::uint64_t id) {
+  auto it = textures_.find(id);
+  if (it == textures_.end()) return;
+  release(it->second);
+  textures_.erase(it);
 }
 
 const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
@@ -271,9 +279,16 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
                           Color3 tint, std::uint8_t opacity) {
   if (opacity == 0 || image.width() <= 0 || image.height() <= 0) return;
   if (source.size.width <= 0 || source.size.height <= 0 || dest.size.width <= 0 || dest.size.height <= 0) return;
+  const Affine m = view_ * toWorld;
+  if (target_) {
+    // A picture wholly outside the output (a popup waiting off screen) gets
+    // no pixel copy.
+    const Rect box = m.apply(dest);
+    if (box.maxX() <= 0 || box.minX() >= float(target_->w) || box.maxY() <= 0 || box.minY() >= float(target_->h))
+      return;
+  }
   const Texture* texture = textureFor(image);
   if (!texture) return;
-  const Affine m = view_ * toWorld;
   if (texture->pixels) {
     pending_.push_back({texture, source, dest, m, tint, opacity});
     return;

@@ -29,12 +29,17 @@
 // thread.
 //
 // Textures (or converted pixel copies) are made on first use of an image
-// and dropped when the image is destroyed.
+// and dropped when the image is destroyed: at once when that happens on the
+// drawing thread between frames (headless runs draw only the frames a
+// capture asks for, so a left scene's copies would otherwise stay until the
+// next capture), else at the start of the next frame.
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -102,6 +107,7 @@ class SdlCanvas final : public Canvas {
   };
   const Texture* textureFor(const Image& image);
   void dropGoneTextures();
+  void dropTexture(std::uint64_t id);
   static void release(Texture& t);
   // A picture waiting to be drawn on the direct path.
   struct Blit {
@@ -141,6 +147,7 @@ class SdlCanvas final : public Canvas {
   int maxBands_;
   std::unordered_map<std::uint64_t, Texture> textures_;
   int watcher_ = 0;
+  std::atomic<std::thread::id> drawThread_{};  // the thread of the last beginFrame
   std::mutex goneMutex_;
   std::vector<std::uint64_t> gone_;
   std::vector<SDL_Vertex> scratch_;
