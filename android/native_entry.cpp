@@ -2,11 +2,9 @@
 
 #include <memory>
 
+#include "android/device_host.h"
 #include "engine/platform/platform_log.h"
 #include "game/app/game_app.h"
-#ifdef __ANDROID__
-#include "android/device_host.h"
-#endif
 
 namespace {
 // The one application object; the entry owns it.
@@ -18,11 +16,9 @@ extern "C" JNIEXPORT void JNICALL Java_com_mossberry_coralcarekids_GameActivity_
   application = std::make_unique<GameApp>();
 }
 
-#ifdef __ANDROID__
 // The VM has loaded the library: the host bridge, links and web pages go
 // through the host activity from now on.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
   installDeviceHost(vm);
   return JNI_VERSION_1_6;
 }
-#endif

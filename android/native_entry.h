@@ -11,4 +11,8 @@ extern "C" {
 // Called again (a restart of the native side), it replaces the application
 // object and deletes the earlier one.
 JNIEXPORT void JNICALL Java_com_mossberry_coralcarekids_GameActivity_nativeStart(JNIEnv* env, jclass activityClass);
+// Called by the VM when the host activity loads the library: from then on
+// the host bridge, links and web pages go through the host activity
+// (installDeviceHost).
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void* reserved);
 }

@@ -1,5 +1,5 @@
 // Runs every benchmark and prints one line per figure: "name: value unit".
-// A benchmark with repetitions reports its median.
+// A benchmark with repetitions reports its median, and its fastest run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,11 +19,19 @@ class FigureReporter : public benchmark::BenchmarkReporter {
  public:
   // Every figure in seconds, for the ratios printed at the end.
   std::map<std::string, double> figures;
+  // The fastest of each repeated benchmark's runs, in its time unit.
+  std::map<std::string, double> fastest;
 
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       const bool aggregate = run.run_type == Run::RT_Aggregate;
+      const std::string& name = run.run_name.function_name;
+      if (!aggregate && run.repetitions > 1 && !run.error_occurred) {
+        const double t = run.GetAdjustedRealTime();
+        const auto kept = fastest.find(name);
+        if (kept == fastest.end() || t < kept->second) fastest[name] = t;
+      }
       if (aggregate && run.aggregate_name != "median") continue;
       if (!aggregate && run.repetitions > 1) continue;
       if (run.error_occurred) {
@@ -37,8 +45,9 @@ class FigureReporter : public benchmark::BenchmarkReporter {
         std::fflush(stdout);
         continue;
       }
-      std::printf("%s: %.3f %s\n", run.run_name.function_name.c_str(), run.GetAdjustedRealTime(),
-                  benchmark::GetTimeUnitString(run.time_unit));
+      std::printf("%s: %.3f %s", name.c_str(), run.GetAdjustedRealTime(), benchmark::GetTimeUnitString(run.time_unit));
+      if (const auto min = fastest.find(name); aggregate && min != fastest.end()) std::printf(" (min %.3f)", min->second);
+      std::printf("\n");
       figures[run.run_name.function_name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       std::fflush(stdout);
     }
@@ -81,11 +90,42 @@ int main(int argc, char** argv) {
   keepTheEngineOffTheConsole();
   FigureReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Ours against SDL's software renderer on the same frame.
-  const auto ours = reporter.figures.find("render_300_sprites");
-  const auto theirs = reporter.figures.find("render_300_sprites_sdl_software");
-  if (ours != reporter.figures.end() && theirs != reporter.figures.end() && theirs->second > 0)
-    std::printf("render_vs_sdl_software: %.3f ratio\n", ours->second / theirs->second);
+  // Ours against the other compositors and the blending bound on the same
+  // frame, with as many threads (SDL's software renderer: one, as it has
+  // always been measured, and one per band).
+  const struct {
+    const char* name;
+    const char* ours;
+    const char* theirs;
+  } ratios[] = {
+      {"render_vs_pixman_bilinear", "render_300_sprites", "render_300_sprites_pixman_bilinear"},
+      {"render_vs_pixman_nearest", "render_300_sprites", "render_300_sprites_pixman_nearest"},
+      {"render_vs_cairo_bilinear", "render_300_sprites", "render_300_sprites_cairo_bilinear"},
+      {"render_vs_sdl_software", "render_300_sprites", "render_300_sprites_sdl_software"},
+      {"render_vs_sdl_software_bands", "render_300_sprites", "render_300_sprites_sdl_software_bands"},
+      {"render_vs_blend_bound", "render_300_sprites", "render_blend_bound"},
+      {"render_one_band_vs_pixman_bilinear", "render_300_sprites_one_band",
+       "render_300_sprites_pixman_bilinear_one_thread"},
+      {"render_one_band_vs_cairo_bilinear", "render_300_sprites_one_band",
+       "render_300_sprites_cairo_bilinear_one_thread"},
+      {"render_one_band_vs_blend_bound", "render_300_sprites_one_band", "render_blend_bound_one_thread"},
+      {"render_vs_nearest", "render_300_sprites", "render_300_sprites_nearest"},
+      {"render_unturned_vs_nearest", "render_300_sprites_unturned", "render_300_sprites_unturned_nearest"},
+  };
+  for (const auto& r : ratios) {
+    const auto ours = reporter.figures.find(r.ours), theirs = reporter.figures.find(r.theirs);
+    if (ours != reporter.figures.end() && theirs != reporter.figures.end() && theirs->second > 0)
+      std::printf("%s: %.3f ratio\n", r.name, ours->second / theirs->second);
+  }
+  // The busiest of the four activities' frames (from the real content), the
+  // one that costs the most to draw.
+  int busiest = 0;
+  double busiestMs = -1;
+  for (int n = 1; n <= 4; ++n)
+    if (const auto it = reporter.figures.find("level" + std::to_string(n) + "_frame_render");
+        it != reporter.figures.end() && it->second * 1e3 > busiestMs)
+      busiest = n, busiestMs = it->second * 1e3;
+  if (busiest > 0) std::printf("render_activity_frame: %.3f ms\n", busiestMs);
   // The four activities side by side, in milliseconds.
   const char* activities[] = {"frozen fish", "octopus", "ship repair", "dress-up"};
   bool header = false;
@@ -99,7 +139,8 @@ int main(int argc, char** argv) {
     if (build < 0 && update < 0 && render < 0) continue;
     if (!header) std::printf("\n%-16s %10s %12s %12s\n", "activity (ms)", "build", "frame update", "frame render");
     header = true;
-    std::printf("%d %-14s %10.3f %12.4f %12.3f\n", n, activities[n - 1], build, update, render);
+    std::printf("%d %-14s %10.3f %12.4f %12.3f%s\n", n, activities[n - 1], build, update, render,
+                n == busiest ? "  (render_activity_frame)" : "");
   }
   benchmark::Shutdown();
   return 0;

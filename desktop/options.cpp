@@ -39,8 +39,7 @@ const char* helpText() {
          "                          or a download is in flight\n"
          "  --seconds S             stop after S seconds of game time\n"
          "  --script FILE           run a script of input and checks; exit with its status\n"
-         "                          (its screenshots with a relative name go into the\n"
-         "                          writable directory)\n"
+         "                          (its screenshots go into the writable directory)\n"
          "  --trace FILE            write one line per platform call, with the game time\n"
          "  --log FILE              also write the engine's log lines to FILE, with the\n"
          "                          detail lines (the game's traces of every touch)\n"
@@ -126,6 +125,10 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
                           : a == "--content"        ? &o.content
                           : a == "--promotion-url"  ? &o.promotionUrl
                                                     : &o.privacyUrl;
+      if (a == "--writable-dir" && !*v) {
+        error = "--writable-dir needs a directory, not \"\"";
+        return false;
+      }
       *slot = v;
     } else {
       error = "unknown option \"" + std::string(a) + "\" (see --help)";

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -144,6 +146,9 @@ class Runner {
   void pumpEvents();
   void freeRun();
   int runScript();
+  void writeTrace(const std::string& line);
+  void keepScreenshotDir();
+  int finalStatus(int status) const;
 
   Options o_;
   const std::function<void()>& hostStart_;
@@ -159,7 +164,32 @@ class Runner {
   Clock::time_point lastFrame_ = Clock::now();
   MouseFingers mouse_;
   bool background_ = false;
+  bool traceBroken_ = false;
+  bool secondsEnded_ = false;  // --seconds ended the game
 };
+
+// One trace line; a trace that cannot be written (a full disk) is reported
+// once and written no more, and the run ends with a failure status.
+void Runner::writeTrace(const std::string& line) {
+  if (traceBroken_) return;
+  errno = 0;
+  trace_ << line << '\n' << std::flush;
+  if (trace_) return;
+  traceBroken_ = true;
+  eng::reportOutputFailure("coral_desktop: cannot write the trace file " + o_.trace + ": " +
+                           (errno ? std::strerror(errno) : "write failed"));
+}
+
+// The screenshot directory, deleted while the game runs, is made again.
+void Runner::keepScreenshotDir() {
+  std::error_code ec;
+  if (std::filesystem::is_directory(o_.screenshotDir, ec)) return;
+  if (std::filesystem::create_directories(o_.screenshotDir, ec))
+    eng::log("runner: the screenshot directory %s was gone; made it again", o_.screenshotDir.c_str());
+}
+
+// A run whose trace or log could not be written does not end as a success.
+int Runner::finalStatus(int status) const { return status == 0 && eng::outputFailed() ? 2 : status; }
 
 bool Runner::setUp() {
   if (o_.seeded) srand48(o_.seed);
@@ -175,7 +205,7 @@ bool Runner::setUp() {
       std::fprintf(stderr, "coral_desktop: cannot open the trace file %s\n", o_.trace.c_str());
       return false;
     }
-    eng::setTraceSink([this](const std::string& line) { trace_ << line << '\n' << std::flush; });
+    eng::setTraceSink([this](const std::string& line) { writeTrace(line); });
   }
 
   eng::ContentPaths& paths = eng::ContentPaths::instance();
@@ -308,6 +338,7 @@ void Runner::everyFrame() {
   if (o_.screenshotEvery > 0 && t + 1e-6 >= nextShot_) {
     char name[64];
     std::snprintf(name, sizeof name, "/shot-%04d.png", shotNumber_++);
+    keepScreenshotDir();
     const std::string path = std::filesystem::absolute(o_.screenshotDir).string() + name;
     renderer_->requestCapture(path, [](bool ok, const std::string& p) {
       if (ok) eng::logDetail("runner: screenshot %s", p.c_str());
@@ -325,7 +356,10 @@ void Runner::afterFrame() {
     std::fflush(stdout);
   }
   eng::Engine& engine = eng::Engine::instance();
-  if (o_.seconds >= 0 && engine.time() + 1e-6 >= o_.seconds) engine.end();
+  if (o_.seconds >= 0 && engine.time() + 1e-6 >= o_.seconds && !engine.ended()) {
+    secondsEnded_ = true;
+    engine.end();
+  }
   if (!headless_) pumpEvents();
   // A window shows frames at the frame interval; headless runs go as fast
   // as they can, except that network time and game time must agree while a
@@ -400,12 +434,20 @@ void Runner::freeRun() {
 
 int Runner::runScript() {
   eng::script::Options so;
+  // Printed lines go straight to standard output, none kept: a long run's
+  // dump-store lines would otherwise pile up until it ends.
   so.print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+  so.keepOutput = false;
   so.screenshot = [this](const std::string& file) -> std::string {
     return renderer_->captureNow(file).empty() ? "the picture could not be written to " + eng::capturePath(file)
                                                : std::string();
   };
   const eng::script::Result r = eng::script::runFile(o_.script, so);
+  if (secondsEnded_ && r.endedEarly) {
+    // The time limit, not the script, ended the run: that is no pass.
+    eng::log("coral_desktop: --seconds %g ended the script %s before its end", o_.seconds, o_.script.c_str());
+    return r.status ? r.status : 1;
+  }
   if (!r.ok()) eng::log("%s", r.message.c_str());  // standard error and the log file
   else eng::log("%s: passed, %.1f s of game time", o_.script.c_str(), eng::Engine::instance().time());
   return r.status;
@@ -436,7 +478,7 @@ int Runner::run() {
   eng::setTraceSink(nullptr);
   eng::setLogFile("");
   if (!shortRun_.folder.empty()) std::printf("screenshots of the run are in %s\n", shortRun_.screenshots().c_str());
-  return status;
+  return finalStatus(status);
 }
 
 }  // namespace

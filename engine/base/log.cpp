@@ -1,9 +1,13 @@
 #include "engine/base/log.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "engine/base/format.h"
 
@@ -13,6 +17,7 @@ namespace {
 struct LogState {
   std::mutex mutex;
   std::FILE* file = nullptr;
+  std::string path;  // of `file`
   // Shared so a sink that is being called stays alive when it is replaced.
   std::shared_ptr<const std::function<void(const std::string&)>> sink;
   bool toStderr = true;
@@ -33,9 +38,11 @@ void write(const std::string& line, bool detail) {
   {
     std::lock_guard lock(s.mutex);
     if (s.toStderr && (!detail || s.detailToStderr)) std::fprintf(stderr, "%s\n", line.c_str());
-    if (s.file) {
-      std::fprintf(s.file, "%s\n", line.c_str());
-      std::fflush(s.file);
+    if (s.file && (std::fprintf(s.file, "%s\n", line.c_str()) < 0 || std::fflush(s.file) != 0)) {
+      const std::string why = std::strerror(errno);
+      std::fclose(s.file);
+      s.file = nullptr;
+      reportOutputFailure("log: cannot write the log file " + s.path + ": " + why);
     }
     if (!inSink) sink = s.sink;
   }
@@ -74,6 +81,7 @@ bool setLogFile(const std::string& path) {
   s.file = nullptr;
   if (path.empty()) return true;
   s.file = std::fopen(path.c_str(), "a");
+  s.path = path;
   return s.file != nullptr;
 }
 
@@ -83,6 +91,19 @@ void setLogSink(std::function<void(const std::string&)> sink) {
   std::lock_guard lock(s.mutex);
   s.sink = std::move(shared);
 }
+
+namespace {
+std::atomic<bool>& outputFault() {
+  static std::atomic<bool> failed{false};
+  return failed;
+}
+}  // namespace
+
+void reportOutputFailure(const std::string& line) {
+  if (!outputFault().exchange(true)) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool outputFailed() { return outputFault().load(); }
 
 void setLogToStderr(bool enabled) {
   LogState& s = state();

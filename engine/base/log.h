@@ -31,5 +31,12 @@ void setLogToStderr(bool enabled);
 
 // Lets detail lines reach standard error too (off by default).
 void setDetailToStderr(bool enabled);
+// A run's own output that could not be written (the log file, a trace file
+// on a full disk): the first failure writes `line` to standard error, later
+// ones nothing, and from then on outputFailed() is true, so the run ends
+// with a failure status. A failed write to the log file is reported here
+// and closes the file.
+void reportOutputFailure(const std::string& line);
+bool outputFailed();
 
 }  // namespace eng

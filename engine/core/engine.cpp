@@ -1,5 +1,9 @@
 #include "engine/core/engine.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 
 #include "engine/base/log.h"
@@ -40,6 +44,20 @@ Vec2 Engine::designToView(Vec2 design) const {
   return {design.x * f.width / design_.width, f.height - design.y * f.height / design_.height};
 }
 
+namespace {
+
+// A stage that was left frees its nodes and pictures, but glibc keeps freed
+// heap pages it could hand back, and the pages each scene leaves differ, so
+// a long run's resident memory would creep up scene by scene. Handing them
+// back once per stage switch keeps it flat (about a millisecond).
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 void Engine::step(float dt) {
   if (ended_ || !loopRunning_) return;
   time_ += dt;
@@ -49,15 +67,20 @@ void Engine::step(float dt) {
   scheduler_.step(dt);
   actions_.step(dt);
 
+  bool stageLeft = false;
   if (outgoing_) {
     fadeElapsed_ += dt;
-    if (fadeElapsed_ + 1e-6 >= fadeDuration_) finishTransition();
+    if (fadeElapsed_ + 1e-6 >= fadeDuration_) {
+      finishTransition();
+      stageLeft = true;
+    }
   }
   beginPendingSwitch();
 
   if (drawHook_) drawHook_();
   if (endRequested_) tearDown();
   ReleasePool::instance().drain();
+  if (stageLeft) returnFreedMemory();
 }
 
 void Engine::runFirstStage(Stage* stage) {

@@ -153,12 +153,123 @@ std::shared_ptr<Image> Image::decode(const std::string& fullPath, std::string* w
   return std::make_shared<Image>(rgba, fullPath);
 }
 
+namespace {
+
+// The size in a JPEG's frame header, when the bytes are a JPEG.
+bool jpegSize(const std::vector<std::uint8_t>& b, long long& w, long long& h) {
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+  std::size_t i = 2;
+  while (i + 4 <= b.size()) {
+    if (b[i] != 0xFF) return false;
+    const std::uint8_t marker = b[i + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
+      i += 2;
+      continue;
+    }
+    const std::size_t length = (std::size_t(b[i + 2]) << 8) | b[i + 3];
+    if (length < 2) return false;
+    // Every start-of-frame marker but the huffman, arithmetic and
+    // restart-interval tables that share its range.
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (i + 9 > b.size()) return false;
+      h = (static_cast<long long>(b[i + 5]) << 8) | b[i + 6];
+      w = (static_cast<long long>(b[i + 7]) << 8) | b[i + 8];
+      return true;
+    }
+    i += 2 + length;
+  }
+  return false;
+}
+
+// A w x h RGBA32 surface averaged down from `src` (each target pixel the
+// mean of the source pixels it covers).
+SDL_Surface* scaledDown(const SDL_Surface* src, int w, int h) {
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!out) return nullptr;
+  std::vector<std::uint32_t> sum(std::size_t(w) * 4);
+  for (int y = 0; y < h; ++y) {
+    const int y0 = int(std::int64_t(y) * src->h / h), y1 = std::max(y0 + 1, int(std::int64_t(y + 1) * src->h / h));
+    std::fill(sum.begin(), sum.end(), 0u);
+    for (int sy = y0; sy < y1; ++sy) {
+      const auto* row = static_cast<const std::uint8_t*>(src->pixels) + std::ptrdiff_t(sy) * src->pitch;
+      for (int x = 0; x < w; ++x) {
+        const int x0 = int(std::int64_t(x) * src->w / w), x1 = std::max(x0 + 1, int(std::int64_t(x + 1) * src->w / w));
+        for (int sx = x0; sx < x1; ++sx)
+          for (int c = 0; c < 4; ++c) sum[std::size_t(x) * 4 + std::size_t(c)] += row[sx * 4 + c];
+      }
+    }
+    auto* dst = static_cast<std::uint8_t*>(out->pixels) + std::ptrdiff_t(y) * out->pitch;
+    for (int x = 0; x < w; ++x) {
+      const int x0 = int(std::int64_t(x) * src->w / w), x1 = std::max(x0 + 1, int(std::int64_t(x + 1) * src->w / w));
+      const std::uint32_t n = std::uint32_t((x1 - x0) * (y1 - y0));
+      for (int c = 0; c < 4; ++c)
+        dst[x * 4 + c] = std::uint8_t((sum[std::size_t(x) * 4 + std::size_t(c)] + n / 2) / n);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void Image::fittedSize(int w, int h, int maxWidth, int maxHeight, int& outWidth, int& outHeight) {
+  outWidth = w;
+  outHeight = h;
+  if (w <= maxWidth && h <= maxHeight) return;
+  const double s = std::min(double(maxWidth) / w, double(maxHeight) / h);
+  outWidth = std::clamp(int(w * s), 1, std::max(1, maxWidth));
+  outHeight = std::clamp(int(h * s), 1, std::max(1, maxHeight));
+}
+
+std::shared_ptr<Image> Image::decodeToFit(const std::string& fullPath, int maxWidth, int maxHeight,
+                                          std::string* why) {
+  auto fail = [&](const std::string& reason) -> std::shared_ptr<Image> {
+    log("picture \"%s\" %s", fullPath.c_str(), reason.c_str());
+    if (why) *why = reason;
+    return nullptr;
+  };
+  std::vector<std::uint8_t> bytes;
+  if (!readFile(fullPath, bytes)) return fail("cannot be read");
+  long long w = 0, h = 0;
+  if (!pngSize(bytes, w, h) && !jpegSize(bytes, w, h)) return fail("is not a PNG or JPEG picture");
+  if (w <= 0 || h <= 0 || w * h > kFitDecodePixels)
+    return fail("is too large to show (" + std::to_string(w) + " x " + std::to_string(h) + ", more than " +
+                std::to_string(kFitDecodePixels) + " pixels)");
+  bytes = {};
+  std::shared_ptr<Image> whole = decode(fullPath, why);
+  if (!whole) return nullptr;
+  int fw = 0, fh = 0;
+  fittedSize(whole->width(), whole->height(), maxWidth, maxHeight, fw, fh);
+  if (fw == whole->width() && fh == whole->height()) return whole;
+  SDL_Surface* small = scaledDown(whole->surface(), fw, fh);
+  if (!small) return fail(std::string("cannot be scaled (") + SDL_GetError() + ")");
+  return std::make_shared<Image>(small, fullPath);
+}
+
 std::shared_ptr<Image> Image::solid(int w, int h, Color4 c, std::string name) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return nullptr;
   SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
   return std::make_shared<Image>(s, std::move(name));
 }
+
+namespace {
+
+// The size and modification time of a picture's file, "" when unreadable.
+std::string fileStamp(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return "";
+  const auto time = std::filesystem::last_write_time(path, ec);
+  if (ec) return "";
+  return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+}
+
+}  // namespace
 
 ImageCache& ImageCache::instance() {
   static ImageCache cache;
@@ -175,6 +286,19 @@ std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why
   }
   auto image = Image::decode(path, why);
   if (image) byName_[name] = image;
+  return image;
+}
+
+std::shared_ptr<Image> ImageCache::getFitted(const std::string& fullPath, int maxWidth, int maxHeight,
+                                             std::string* why) {
+  for (auto it = fitted_.begin(); it != fitted_.end();)
+    it = it->second.image.expired() ? fitted_.erase(it) : std::next(it);
+  const std::string key = fullPath + "\n" + std::to_string(maxWidth) + "x" + std::to_string(maxHeight);
+  const std::string stamp = fileStamp(fullPath);
+  if (auto it = fitted_.find(key); it != fitted_.end() && !stamp.empty() && it->second.stamp == stamp)
+    if (auto alive = it->second.image.lock()) return alive;
+  auto image = Image::decodeToFit(fullPath, maxWidth, maxHeight, why);
+  if (image) fitted_[key] = {image, stamp};
   return image;
 }
 
@@ -224,20 +348,6 @@ void ImageCache::prefetch(const std::vector<std::string>& names) {
   for (Job& job : jobs)
     if (job.surface) byName_[*job.name] = std::make_shared<Image>(job.surface, job.path);
 }
-
-namespace {
-
-// The size and modification time of a picture's file, "" when unreadable.
-std::string fileStamp(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return "";
-  const auto time = std::filesystem::last_write_time(path, ec);
-  if (ec) return "";
-  return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
-}
-
-}  // namespace
 
 std::shared_ptr<Image> ImageCache::revive(const std::string& name) {
   auto it = purged_.find(name);

@@ -44,6 +44,19 @@ class Image {
   // "is too large (W x H, at most 4096 x 4096)"). A PNG's size is read from
   // its header first, so a huge one is refused before it is decoded.
   static std::shared_ptr<Image> decode(const std::string& fullPath, std::string* why = nullptr);
+  // Decodes a picture from outside the content (a download) to show in a
+  // box of `maxWidth` x `maxHeight` pixels: one larger than the box either
+  // way comes out scaled down to fit it, keeping its aspect. Its size is
+  // read from its header first, and one of more than kFitDecodePixels pixels
+  // is refused before it is decoded ("is too large to show (W x H, more
+  // than N pixels)"), as is a file that is not a PNG or a JPEG, whose size
+  // cannot be known before decoding it all.
+  static std::shared_ptr<Image> decodeToFit(const std::string& fullPath, int maxWidth, int maxHeight,
+                                            std::string* why = nullptr);
+  static constexpr long long kFitDecodePixels = 2048LL * 2048;
+  // The size of a w x h picture scaled down to fit a box, keeping its aspect
+  // (the picture's own size when it fits).
+  static void fittedSize(int w, int h, int maxWidth, int maxHeight, int& outWidth, int& outHeight);
   // A w x h picture of one colour (for generated nodes and tests).
   static std::shared_ptr<Image> solid(int w, int h, Color4 color, std::string name);
 
@@ -70,6 +83,11 @@ class ImageCache {
   // decoded once; null when the name does not resolve ("not found" in `why`)
   // or the file cannot be used (see Image::decode).
   std::shared_ptr<Image> get(const std::string& name, std::string* why = nullptr);
+  // The picture of a file outside the content (a full path), decoded by
+  // Image::decodeToFit for a box of maxWidth x maxHeight and cached for that
+  // box; a file written since it was decoded is read again.
+  std::shared_ptr<Image> getFitted(const std::string& fullPath, int maxWidth, int maxHeight,
+                                   std::string* why = nullptr);
   // Decodes the uncached pictures of these names on a few threads at once
   // and caches them, so that the get() calls that follow find them. Call it
   // with the pictures a scene is about to show (the scene-file loader does,
@@ -100,6 +118,8 @@ class ImageCache {
     std::string stamp;  // the file's size and time when the purge let it go
   };
   std::unordered_map<std::string, Purged> purged_;
+  // Fitted pictures, by path and box, while a node shows them.
+  std::unordered_map<std::string, Purged> fitted_;
 };
 
 }  // namespace eng

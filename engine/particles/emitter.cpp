@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/base/fault.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/image.h"
@@ -109,6 +110,17 @@ bool Emitter::parse(const std::string& text, EmitterConfig& out, std::string& er
   // Out-of-range values are brought into range rather than refused: a
   // negative life or rate means none, a negative duration means endless.
   c.maxParticles = static_cast<int>(std::clamp(maxParticles, 0.0f, float(kParticleCap)));
+  // Sizes as the count: a size that with its variance passes the cap is
+  // brought down to it, and noted for the content check.
+  auto capSize = [&c](const char* key, float& size, float& variance) {
+    if (size + std::abs(variance) <= kParticleSizeCap) return;
+    c.capped.push_back(std::string(key) + " " + std::to_string(std::lround(size + std::abs(variance))) +
+                       " (with its variance) is past the cap of " + std::to_string(std::lround(kParticleSizeCap)));
+    size = std::min(size, kParticleSizeCap);
+    variance = std::min(std::abs(variance), kParticleSizeCap - std::max(0.0f, size));
+  };
+  capSize("startParticleSize", c.startSize, c.startSizeVariance);
+  capSize("finishParticleSize", c.endSize, c.endSizeVariance);
   if (c.duration < 0) c.duration = -1;
   c.life = std::max(0.0f, c.life);
   c.emissionRate = std::max(0.0f, c.emissionRate);
@@ -124,6 +136,7 @@ bool Emitter::init(const std::string& plistFile) {
   EmitterConfig c;
   std::string error;
   if (!parse(text, c, error)) contentFault("particle file \"%s\": %s", plistFile.c_str(), error.c_str());
+  for (const std::string& note : c.capped) log("particle file \"%s\": %s", plistFile.c_str(), note.c_str());
   if (!c.textureFile.empty()) {
     // A texture named relative to the file is looked for beside it first.
     const std::string beside = directoryOf(plistFile) + c.textureFile;
@@ -174,8 +187,9 @@ void Emitter::emitOne() {
   const float angle = (c.angle + c.angleVariance * spread()) * kPi / 180.0f;
   const float speed = c.speed + c.speedVariance * spread();
   p.vel = {std::cos(angle) * speed, std::sin(angle) * speed};
-  p.size = std::max(0.0f, c.startSize + c.startSizeVariance * spread());
-  const float endSize = c.endSize < 0 ? p.size : std::max(0.0f, c.endSize + c.endSizeVariance * spread());
+  p.size = std::clamp(c.startSize + c.startSizeVariance * spread(), 0.0f, kParticleSizeCap);
+  const float endSize =
+      c.endSize < 0 ? p.size : std::clamp(c.endSize + c.endSizeVariance * spread(), 0.0f, kParticleSizeCap);
   for (int i = 0; i < 4; ++i) {
     p.color[i] = unit(c.startColor[i] + c.startColorVariance[i] * spread());
     const float end = unit(c.endColor[i] + c.endColorVariance[i] * spread());

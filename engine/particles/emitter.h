@@ -17,6 +17,8 @@
 //   startParticleSizeVariance    [0]
 //   finishParticleSize           end diameter; -1 keeps the start size [-1]
 //   finishParticleSizeVariance   [0]
+//                                (a size with its variance is held to
+//                                kParticleSizeCap)
 //   startColorRed/Green/Blue/Alpha               start colour, 0..1 [1]
 //   startColorVarianceRed/Green/Blue/Alpha       [0]
 //   finishColorRed/Green/Blue/Alpha              end colour, 0..1 [1, 1, 1, 0]
@@ -66,6 +68,9 @@ struct EmitterConfig {
   Vec2 sourceVariance;
   bool followsEmitter = false;  // positionType 1 or 2
   std::string textureFile;
+  // What parse() brought down to a cap (a particle size past
+  // kParticleSizeCap), one note per key; empty when nothing was.
+  std::vector<std::string> capped;
 };
 
 class Emitter : public Node {
@@ -87,6 +92,10 @@ class Emitter : public Node {
 
   // The most particles one emitter may hold, whatever its file asks for.
   static constexpr int kParticleCap = 10000;
+  // The largest particle, in design units, whatever its file asks for: a
+  // full emitter of particles larger than the screen would take a quarter
+  // of a second a frame to draw.
+  static constexpr float kParticleSizeCap = 256;
 
   // Starts emitting again from the beginning of the duration (live particles
   // stay).

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "engine/base/log.h"
 #include "engine/base/main_queue.h"
@@ -98,10 +99,52 @@ std::string capturePath(const std::string& fileName) {
   return ContentPaths::instance().writableDir() + fileName;
 }
 
+namespace {
+constexpr std::string_view kCaptureLeftover = ".png.part";
+
+// Opens a capture's temporary file. The writable directory, when it is gone
+// (deleted while the game runs), is made again; any other missing folder is
+// the caller's mistake.
+std::FILE* openCapture(const std::string& temporary) {
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (out || errno != ENOENT) return out;
+  namespace fs = std::filesystem;
+  auto bare = [](const fs::path& p) {
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+  };
+  const fs::path folder = fs::path(temporary).parent_path();
+  std::error_code ec;
+  if (folder.empty() || bare(folder) != bare(ContentPaths::instance().writableDir()) ||
+      !fs::create_directories(folder, ec)) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  log("screen capture: the writable directory %s was gone; made it again", folder.c_str());
+  return std::fopen(temporary.c_str(), "wb");
+}
+}  // namespace
+
+int removeCaptureLeftovers(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int removed = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    const std::string name = it->path().filename().string();
+    if (!it->is_regular_file(fileEc) || !name.ends_with(kCaptureLeftover)) continue;
+    if (fs::remove(it->path(), fileEc)) ++removed;
+  }
+  if (removed > 0)
+    log("screen capture: removed %d unfinished capture%s in %s", removed, removed == 1 ? "" : "s", folder.c_str());
+  return removed;
+}
+
 bool writePng(const Image& frame, const std::string& fullPath) {
   const std::string temporary = fullPath + ".part";
   std::error_code ec;
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  std::FILE* out = openCapture(temporary);
   if (!out) {
     log("screen capture: cannot write \"%s\": %s", temporary.c_str(), std::strerror(errno));
     return false;

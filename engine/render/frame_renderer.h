@@ -85,9 +85,16 @@ std::size_t drawEngineFrame(Canvas& canvas, std::vector<DrawItem>& scratch);
 // The full path a capture of `fileName` is written to.
 std::string capturePath(const std::string& fileName);
 
-// Writes `frame` as a PNG: to a temporary name beside `fullPath`, then
-// renamed into place, so no reader ever sees half a file. False (and a log
-// line) on failure, with nothing left behind.
+// Writes `frame` as a PNG: to a temporary name beside `fullPath` (the name
+// + ".part"), then renamed into place, so no reader ever sees half a file.
+// A folder of the path that is missing (deleted while the game runs) is
+// made again, with a log line. False (and a log line) on failure, with
+// nothing left behind.
 bool writePng(const Image& frame, const std::string& fullPath);
+
+// Removes the temporary files of captures that a killed process left in
+// `folder` ("NAME.png.part"), not in its subfolders; returns how many. Only
+// for a folder in which no capture of this process is being written.
+int removeCaptureLeftovers(const std::string& folder);
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "engine/scene/picture.h"
 
+#include <algorithm>
+
 #include "engine/base/fault.h"
 #include "engine/image/image.h"
 #include "engine/render/canvas.h"
@@ -31,6 +33,7 @@ void Picture::setPicture(const std::string& file) {
 }
 
 void Picture::setImage(std::shared_ptr<Image> image) {
+  inBox_ = false;
   image_ = std::move(image);
   if (image_) {
     if (file_.empty()) file_ = image_->path();
@@ -38,11 +41,22 @@ void Picture::setImage(std::shared_ptr<Image> image) {
   }
 }
 
+void Picture::setImageInBox(std::shared_ptr<Image> image) {
+  image_ = std::move(image);
+  inBox_ = image_ != nullptr;
+  if (image_) file_ = image_->path();
+}
+
 void Picture::draw(Canvas& canvas, const Affine& toWorld, std::uint8_t opacity) const {
   if (!image_) return;
   const Size s = contentSize();
   Rect src{0, 0, float(image_->width()), float(image_->height())};
   Rect dest{0, 0, s.width, s.height};
+  if (inBox_ && image_->width() > 0 && image_->height() > 0) {
+    const float scale = std::min(s.width / float(image_->width()), s.height / float(image_->height()));
+    const float w = float(image_->width()) * scale, h = float(image_->height()) * scale;
+    dest = {(s.width - w) / 2, (s.height - h) / 2, w, h};
+  }
   Affine world = toWorld;
   if (flipX_) world = toWorld * Affine{-1, 0, 0, 1, s.width, 0};
   canvas.drawImage(*image_, src, dest, world, color(), opacity);

@@ -23,6 +23,10 @@ class Picture : public Node {
   // Shows another picture; the content size follows it.
   void setPicture(const std::string& file);
   void setImage(std::shared_ptr<Image> image);
+  // Shows a picture inside the node's present box: the content size stays,
+  // and the picture is drawn as large as fits the box, keeping its aspect,
+  // centred in it.
+  void setImageInBox(std::shared_ptr<Image> image);
   const std::shared_ptr<Image>& image() const { return image_; }
   const std::string& file() const { return file_; }
 
@@ -36,6 +40,7 @@ class Picture : public Node {
   std::shared_ptr<Image> image_;
   std::string file_;
   bool flipX_ = false;
+  bool inBox_ = false;
 };
 
 }  // namespace eng

@@ -87,8 +87,30 @@ std::vector<std::string> Timeline::animationNames() const {
   return names;
 }
 
+namespace {
+std::function<void(const TimelineCall&)>& observer() {
+  static std::function<void(const TimelineCall&)> o;
+  return o;
+}
+}  // namespace
+
+void Timeline::setObserver(std::function<void(const TimelineCall&)> o) { observer() = std::move(o); }
+
+void Timeline::report(TimelineCall::Kind kind, std::string_view name, bool loop, float frame) const {
+  if (!observer()) return;
+  TimelineCall c;
+  c.kind = kind;
+  c.file = file_;
+  c.node = target() ? target()->name() : "";
+  c.animation = std::string(name);
+  c.loop = loop;
+  c.frame = frame;
+  observer()(c);
+}
+
 void Timeline::play(std::string_view name, bool loop) {
   const scenetext::Animation& a = animation(name);
+  report(TimelineCall::Kind::Play, a.name, loop, 0);
   ++plays_;
   current_ = a.name;
   first_ = float(a.first);
@@ -101,6 +123,7 @@ void Timeline::play(std::string_view name, bool loop) {
 }
 
 void Timeline::gotoFrameAndPause(float frame) {
+  report(TimelineCall::Kind::GotoAndPause, "", false, frame);
   ++plays_;
   current_.clear();
   frame_ = std::max(0.0f, frame);
@@ -110,7 +133,10 @@ void Timeline::gotoFrameAndPause(float frame) {
   apply();
 }
 
-void Timeline::pause() { playing_ = false; }
+void Timeline::pause() {
+  report(TimelineCall::Kind::Pause, "", false, frame_);
+  playing_ = false;
+}
 
 void Timeline::resume() {
   // Only a play that has not reached its end goes on.

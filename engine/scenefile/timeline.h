@@ -32,8 +32,24 @@
 
 namespace eng {
 
+// One play, go-to or pause of a timeline, as an observer sees it: which
+// file's timeline, the node it runs on ("" before it runs) and the call.
+struct TimelineCall {
+  enum class Kind { Play, GotoAndPause, Pause };
+  Kind kind = Kind::Play;
+  std::string file;
+  std::string node;
+  std::string animation;  // Play
+  bool loop = false;      // Play
+  float frame = 0;        // GotoAndPause
+};
+
 class Timeline : public Action {
  public:
+  // Sees every play, go-to and pause of every timeline (tests, headless
+  // traces); one observer at a time, none by default.
+  static void setObserver(std::function<void(const TimelineCall&)> observer);
+
   // A timeline over parsed data (the loader shares one parse between the
   // timelines it makes); `file` names it in fault messages.
   static Timeline* create(std::shared_ptr<const scenetext::TimelineDesc> desc, std::string file);
@@ -78,6 +94,7 @@ class Timeline : public Action {
     Retained<Node> node;
   };
   const scenetext::Animation* find(std::string_view name) const;
+  void report(TimelineCall::Kind kind, std::string_view name, bool loop, float frame) const;
   void apply();
   void ended();
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -111,11 +112,69 @@ std::optional<long long> integerOf(const std::string& s) {
   return v;
 }
 
+// Where a line holds a byte that is neither printable text (ASCII or whole
+// UTF-8 characters) nor a tab or carriage return; npos when none does.
+std::size_t firstUnprintable(std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '\t' || c == '\r' || (c >= 0x20 && c < 0x7F)) {
+      ++i;
+      continue;
+    }
+    // A UTF-8 lead byte and its continuation bytes.
+    const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > line.size()) return i;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return i;
+    i += n;
+  }
+  return std::string_view::npos;
+}
+
+// A line for a message, quoted, every byte but printable ASCII written as
+// \xHH (a quote and a backslash escaped too), at most 80 bytes of it.
+std::string escaped(std::string_view line) {
+  constexpr std::size_t kShown = 80;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < line.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  out += '"';
+  if (line.size() > kShown) out += "...";
+  return out;
+}
+
+// A relative file name none of whose parts is "..".
+bool staysInside(const std::string& file) {
+  if (file.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= file.size()) {
+    std::size_t slash = file.find('/', start);
+    if (slash == std::string::npos) slash = file.size();
+    if (file.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+// A mistake in the text: its line and what is wrong; none when error is empty.
 struct Parsed {
-  std::vector<Command> commands;
   int errorLine = 0;
   std::string error;
 };
+
+// Handed each command as it is read; false stops the reading.
+using EachCommand = std::function<bool(const Command&)>;
 
 // Reads `X Y` or `@PATH` from args[first...]; returns how many words it took.
 int placeOf(const std::vector<std::string>& args, std::size_t first, Place& place, std::string& error) {
@@ -147,7 +206,10 @@ int placeOf(const std::vector<std::string>& args, std::size_t first, Place& plac
   return 0;
 }
 
-Parsed parse(std::string_view text) {
+// Reads the text one line at a time, handing each command to `each` (which
+// may be empty) as soon as it is read, so a long script is never held as
+// commands all at once; stops at the first mistake.
+Parsed parse(std::string_view text, const EachCommand& each) {
   Parsed out;
   int lineNo = 0;
   std::size_t start = 0;
@@ -163,6 +225,8 @@ Parsed parse(std::string_view text) {
       out.error = why;
       return out;
     };
+    if (firstUnprintable(line) != std::string_view::npos)
+      return fail("control or binary bytes in the line: " + escaped(line));
     Words words = wordsOf(line);
     if (!words.error.empty()) return fail(words.error);
     if (words.list.empty()) continue;
@@ -240,11 +304,13 @@ Parsed parse(std::string_view text) {
     } else if (name == "screenshot") {
       cmd.op = Op::Screenshot;
       if (!argCount(1) || args[0].empty()) return fail(usage + "expected a file name");
+      if (!staysInside(args[0]))
+        return fail(usage + "\"" + args[0] + "\" is outside the writable directory (give a relative name without \"..\")");
       cmd.word = args[0];
     } else {
       return fail("unknown command \"" + name + "\"");
     }
-    out.commands.push_back(std::move(cmd));
+    if (each && !each(cmd)) return out;
   }
   return out;
 }
@@ -276,7 +342,7 @@ class Runner {
   InputRouter& router() { return InputRouter::instance(); }
   void frame() { engine().step(kFrame); }
   void print(const std::string& line) {
-    result_.output.push_back(line);
+    if (options_.keepOutput) result_.output.push_back(line);
     if (options_.print) options_.print(line);
   }
 
@@ -354,7 +420,13 @@ std::string Runner::execute(const Command& c) {
       owed_ += c.seconds;
       const auto frames = static_cast<std::int64_t>(std::llround(owed_ / kFrame));
       owed_ -= static_cast<double>(frames) * kFrame;
-      for (std::int64_t i = 0; i < frames && !engine().ended(); ++i) frame();
+      for (std::int64_t i = 0; i < frames; ++i) {
+        if (engine().ended()) {
+          result_.endedEarly = true;
+          break;
+        }
+        frame();
+      }
       return {};
     }
     case Op::Tap:
@@ -526,26 +598,28 @@ Result run(std::string_view text, const Options& options) {
     result.line = line;
     result.message = options.name + ":" + std::to_string(line) + ": " + what;
   };
-  const Parsed parsed = parse(text);
-  if (!parsed.error.empty()) {
-    failAt(parsed.errorLine, parsed.error);
+  // Every line is read once to find mistakes before anything runs, then
+  // again to run each command as it is read.
+  const Parsed checked = parse(text, nullptr);
+  if (!checked.error.empty()) {
+    failAt(checked.errorLine, checked.error);
     return result;
   }
   Runner runner(options, result);
-  for (const Command& c : parsed.commands) {
+  parse(text, [&](const Command& c) {
+    if (Engine::instance().ended()) result.endedEarly = true;
     const std::string error = runner.execute(c);
-    if (!error.empty()) {
-      failAt(c.line, c.text + ": " + error);
-      runner.cleanUp();
-      return result;
-    }
-  }
+    if (error.empty()) return true;
+    failAt(c.line, c.text + ": " + error);
+    runner.cleanUp();
+    return false;
+  });
   return result;
 }
 
 Result check(std::string_view text, const Options& options) {
   Result result;
-  const Parsed parsed = parse(text);
+  const Parsed parsed = parse(text, nullptr);
   if (!parsed.error.empty()) {
     result.status = 1;
     result.line = parsed.errorLine;

@@ -34,7 +34,9 @@
 //   dump-tree               prints the running stage's tree, one node a line:
 //                           "name" Class shown|hidden box (x, y, w x h), the
 //                           box in design space, two spaces of indent a level
-//   screenshot FILE         asks the installed screenshot hook for a capture
+//   screenshot FILE         asks the installed screenshot hook for a capture;
+//                           FILE is relative (to the writable directory) and
+//                           has no ".." part
 //
 // @PATH is described in node_path.h; the point is the centre of the node's
 // box in design space, found when the command starts (drag and rub take both
@@ -51,7 +53,9 @@
 // ends with fingers down leaves them down.
 //
 // The whole text is parsed before anything runs, so a mistyped line stops
-// the script before it touches the game. A failed expectation, a path that
+// the script before it touches the game. A line with control characters or
+// bytes that are not UTF-8 text is a mistake too; the message shows the
+// line with those bytes escaped (\xHH). A failed expectation, a path that
 // finds no node, or a command that cannot run ends the script with a
 // message "NAME:LINE: COMMAND: why" and status 1; every touch left down is
 // then cancelled. Without a screenshot hook `screenshot` fails (a capture that
@@ -71,6 +75,10 @@ struct Options {
   // Receives every output line (dump-store, dump-tree) as it is printed, in
   // addition to Result::output.
   std::function<void(const std::string& line)> print;
+  // Keeps the printed lines in Result::output as well. A long run that
+  // streams them through `print` turns this off, so the lines it prints
+  // (dump-store, dump-tree) do not pile up in memory.
+  bool keepOutput = true;
   // Writes a capture of the current frame to `file`; returns the empty text
   // on success, otherwise why it could not (the renderer installs it).
   std::function<std::string(const std::string& file)> screenshot;
@@ -80,7 +88,11 @@ struct Result {
   int status = 0;                   // 0: every command ran and held; 1: failed
   int line = 0;                     // the failing line (1-based), 0 when none
   std::string message;              // the failure, "NAME:LINE: COMMAND: why"
-  std::vector<std::string> output;  // the printed lines
+  std::vector<std::string> output;  // the printed lines (unless keepOutput is off)
+  // The game ended while the script still had commands to run or was in
+  // the middle of a wait (whoever ended it: the game itself, or a runner's
+  // time limit).
+  bool endedEarly = false;
   bool ok() const { return status == 0; }
 };
 

@@ -2,6 +2,8 @@
 // The choice of backend is made here and nowhere else.
 #include "engine/storage/settings.h"
 
+#include <filesystem>
+
 #include "engine/base/log.h"
 #include "engine/files/content_paths.h"
 #include "engine/storage/memory/memory_settings.h"
@@ -72,8 +74,37 @@ std::optional<StoredValue> Settings::find(const std::string& key, StoredValue::T
 
 void Settings::put(const std::string& key, StoredValue value) {
   std::lock_guard lock(mutex_);
+  values_[key] = value;
+  // A store file deleted with its directory while the game runs would take
+  // every later write with it, unseen: the open connection writes on into
+  // the deleted file.
+  std::error_code ec;
+  if (!path_.empty() && !std::filesystem::exists(path_, ec) && !ec) {
+    remakeFile();
+    return;
+  }
   backend_->write(key, value);  // a failed write logs; the value holds for this launch
-  values_[key] = std::move(value);
+}
+
+// Makes the store file (and its directory) again at the same path and
+// writes every value held into it. Called with the lock held.
+void Settings::remakeFile() {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+  backend_ = std::make_unique<MemorySettings>();  // closes the deleted file
+  std::string why;
+  std::unique_ptr<SettingsBackend> file = SqliteSettings::open(path_, &why);
+  if (!file) {
+    log("settings: the store file %s is gone and cannot be made again (%s); changes hold for this launch only",
+        path_.c_str(), why.c_str());
+    path_.clear();
+    return;
+  }
+  file->load();
+  std::size_t kept = 0;
+  for (const auto& [k, v] : values_) kept += file->write(k, v) ? 1 : 0;
+  backend_ = std::move(file);
+  log("settings: the store file %s was gone; made it again with the %zu values held", path_.c_str(), kept);
 }
 
 bool Settings::getBool(const std::string& key, bool fallback) const {

@@ -10,7 +10,9 @@
 // read as 1, nor a text "5" as the number 5); writing a key with another type
 // replaces both the value and its type. Reads are answered from memory;
 // every write goes straight to the backend, and once it has returned it
-// survives a crash or kill of the process.
+// survives a crash or kill of the process. A store file that is gone at a
+// write (its directory deleted while the game runs) is made again with
+// every value held, and a log line says so.
 //
 // Main thread in the game; the calls are nevertheless safe from any thread.
 #pragma once
@@ -66,6 +68,7 @@ class Settings {
   Settings();
   std::optional<StoredValue> find(const std::string& key, StoredValue::Type type) const;
   void put(const std::string& key, StoredValue value);
+  void remakeFile();
 
   mutable std::mutex mutex_;
   std::unique_ptr<SettingsBackend> backend_;

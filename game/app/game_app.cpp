@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
+#include "engine/render/frame_renderer.h"
 #include "engine/storage/settings.h"
 #include "game/app/stored_keys.h"
 #include "game/promotion/parental_gate.h"
@@ -23,6 +24,8 @@ bool GameApp::onLaunched() {
 
   eng::ContentPaths& paths = eng::ContentPaths::instance();
   for (const char* dir : {"Armatures", "misc", "scenes", "sounds", "starsPop", "promotion"}) paths.addSearchPath(dir);
+  // A snapshot whose writing a kill cut off leaves its temporary file.
+  eng::removeCaptureLeftovers(paths.writableDir());
 
   // The splash writes its own launch values while it is built, before the
   // download flags below are reset and before the feeds are requested.

@@ -6,7 +6,6 @@
 #include "engine/action/action.h"
 #include "engine/base/fault.h"
 #include "engine/base/log.h"
-#include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
 #include "engine/platform/url_opener.h"
@@ -16,6 +15,7 @@
 #include "game/ads/root.h"
 #include "game/app/stored_keys.h"
 #include "game/app/touch_hold.h"
+#include "game/promotion/downloaded_picture.h"
 #include "game/promotion/overlay_scene.h"
 #include "game/promotion/promotion.h"
 
@@ -67,8 +67,10 @@ void BigBannerPromotion::initGame() {
     // The file comes from the network: one that cannot be read leaves the
     // banner's own picture in place instead of ending the game.
     const std::string path = store().getString(keys::ImagePathgameName(1));
-    if (eng::ImageCache::instance().get(path)) picture_->setPicture(path);
-    else eng::log("big banner: the downloaded picture \"%s\" cannot be shown; keeping the banner's own", path.c_str());
+    if (path.empty()) eng::log("big banner: the downloaded picture has no file name stored; keeping the banner's own");
+    else if (const std::string why = promotionpicture::showInBox(*picture_, path); !why.empty())
+      eng::log("big banner: the downloaded picture \"%s\" cannot be shown (%s); keeping the banner's own",
+               path.c_str(), why.c_str());
   }
 }
 

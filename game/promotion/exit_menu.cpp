@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/action/action.h"
+#include "engine/base/log.h"
 #include "engine/core/engine.h"
 #include "engine/input/input_router.h"
 #include "engine/scenefile/scene_file.h"
@@ -189,7 +190,8 @@ void exitMenu::quit() {
     return;
   }
   // Straight out, as the device's own exit would: the stored values are
-  // already on disk; buffered output is written first.
+  // already on disk; buffered output is written first. A run whose log or
+  // trace could not be written does not end as a success.
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(eng::outputFailed() ? 2 : 0);
 }

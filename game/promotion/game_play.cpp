@@ -6,7 +6,6 @@
 #include "engine/action/action.h"
 #include "engine/base/fault.h"
 #include "engine/base/log.h"
-#include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
 #include "engine/platform/url_opener.h"
@@ -16,6 +15,7 @@
 #include "game/ads/root.h"
 #include "game/app/stored_keys.h"
 #include "game/app/touch_hold.h"
+#include "game/promotion/downloaded_picture.h"
 #include "game/promotion/overlay_scene.h"
 #include "game/promotion/promotion.h"
 
@@ -73,9 +73,11 @@ void GamePlay::initGame() {
     // The files come from the network: one whose download has not finished
     // or failed keeps the tile's own picture instead of ending the game.
     const std::string path = store().getString(keys::ImagePathmoregameName(i));
-    if (eng::ImageCache::instance().get(path)) tile(i)->setPicture(path);
-    else eng::log("more apps: the downloaded picture \"%s\" of tile %d cannot be shown; keeping the tile's own",
-                  path.c_str(), i);
+    if (path.empty())
+      eng::log("more apps: tile %d has no downloaded picture file name stored; keeping the tile's own", i);
+    else if (const std::string why = promotionpicture::showInBox(*tile(i), path); !why.empty())
+      eng::log("more apps: the downloaded picture \"%s\" of tile %d cannot be shown (%s); keeping the tile's own",
+               path.c_str(), i, why.c_str());
   }
 }
 

@@ -130,8 +130,11 @@ void expectVisible(Loaded& s, const std::vector<std::string>& paths, bool visibl
 std::vector<float> poseOf(Node* root) {
   std::vector<float> v;
   std::function<void(Node*)> walk = [&](Node* n) {
-    v.insert(v.end(), {n->position().x, n->position().y, n->scaleX(), n->scaleY(), n->rotation(),
-                       float(n->opacity()), n->visible() ? 1.0f : 0.0f});
+    // One value at a time: GCC 12 at -O3 warns falsely (stringop-overflow)
+    // about inserting an initializer list here.
+    const float pose[] = {n->position().x, n->position().y, n->scaleX(), n->scaleY(), n->rotation(),
+                          float(n->opacity()), n->visible() ? 1.0f : 0.0f};
+    for (float f : pose) v.push_back(f);
     for (Node* c : n->children()) walk(c);
   };
   walk(root);
@@ -1224,6 +1227,8 @@ TEST_P(LooseFileCheck, ExistsAndIsUsable) {
       ASSERT_TRUE(paths.readFile(row.name, text));
       eng::EmitterConfig config;
       EXPECT_TRUE(eng::Emitter::parse(text, config, error)) << row.name << ": " << error;
+      // A size past the cap would be drawn smaller than the file says.
+      for (const std::string& note : config.capped) ADD_FAILURE() << row.name << ": " << note;
       EXPECT_NE(eng::Emitter::create(row.name), nullptr);
       break;
     }

@@ -127,8 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Ends through "yes": the runner's status is the process's 0.
         OverlayRun{"scripts/exit_menu.script", {}, {"exit-menu.png"}, 0, false, {}, ""},
         // Downloaded pictures: tiles 3 and 10 open their games; the banner's
-        // picture (800 x 480, not its own 800 x 500) opens game 0 once, not
-        // while the exit popup shows, and not from the close button.
+        // picture opens game 0 once, not while the exit popup shows, and not
+        // from the close button. Each downloaded picture (200 x 200 tiles,
+        // an 800 x 480 banner) is drawn fitted into its node's own box.
         OverlayRun{"desktop/promotion-overlays.script",
                    {"url: open https://promotion.coralcare.example/games/3 (recorded)",
                     "url: open https://promotion.coralcare.example/games/10 (recorded)",
@@ -138,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"more-apps-downloaded.png", "big-banner-downloaded.png"},
                    3,
                    true,
-                   {"\"exitAd_3\" Picture shown box (130.0, 110.0, 200.0 x 200.0)",
-                    "\"white\" Picture shown box (80.0, 80.0, 800.0 x 480.0)"},
+                   {"\"exitAd_3\" Picture shown box (120.0, 130.0, 220.0 x 160.0)",
+                    "\"white\" Picture shown box (80.0, 70.0, 800.0 x 500.0)"},
                    ""},
         // The grown-up check before the privacy page: passed with two
         // fingers, the page opens once; let go early, it never opens.

@@ -304,10 +304,46 @@ TEST_F(RunnerTest, ImpossibleLaunchesFailWithAMessage) {
   EXPECT_NE(output().find("the writable directory " + d + "/a-file cannot be made (a file of that name is in the way)"),
             std::string::npos)
       << output();
+  EXPECT_EQ(runBare("--headless --seconds 1 --writable-dir ''"), 2);
+  EXPECT_NE(output().find("--writable-dir needs a directory, not \"\""), std::string::npos) << output();
   EXPECT_EQ(runBare("--headless --seconds 1 --writable-dir " + d + "/a-file/below"), 2);
   EXPECT_NE(output().find("the writable directory " + d + "/a-file/below cannot be made (Not a directory)"),
             std::string::npos)
       << output();
+}
+
+// Runs that did not do all they were asked end with a failure status and
+// one line saying why: a trace or log on a full disk, and a script that the
+// --seconds limit cut short. A script that ends within the limit, or right
+// on it, still passes.
+TEST_F(RunnerTest, UnwrittenOutputAndCutScriptsFailWithOneLine) {
+  const std::string longer = write("longer.script", "wait 1.5\nwait 1.5\n").string();
+  const std::string onTheLimit = write("on-the-limit.script", "wait 0.5\nwait 1.5\n").string();
+  struct Case {
+    std::string args;
+    int status;
+    std::string says;  // once in the output; "" for none
+  };
+  const std::vector<Case> cases = {
+      {"--headless --seconds 2 --trace /dev/full", 2, "cannot write the trace file /dev/full: No space left on device"},
+      {"--headless --seconds 2 --log /dev/full", 2, "cannot write the log file /dev/full: No space left on device"},
+      {"--headless --seconds 2 --script " + longer, 1, "--seconds 2 ended the script " + longer + " before its end"},
+      {"--headless --seconds 2 --script " + onTheLimit, 0, ""},
+      {"--headless --seconds 5 --script " + longer, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args), c.status) << output();
+    const std::string out = output();
+    if (c.says.empty()) {
+      EXPECT_EQ(out.find("cannot write"), std::string::npos) << out;
+      EXPECT_EQ(out.find("ended the script"), std::string::npos) << out;
+      continue;
+    }
+    const auto at = out.find(c.says);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(c.says, at + 1), std::string::npos) << "said more than once:\n" << out;
+  }
 }
 
 }  // namespace

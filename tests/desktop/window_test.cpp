@@ -160,10 +160,12 @@ TEST_F(WindowTest, TheWindowShowsWhatTheHeadlessRunShows) {
         close += d <= 8;
       }
     const double pixels = double(a->w) * a->h;
-    // Linear sampling in the window against nearest texels headless moves
-    // edges of turned pictures by a level here and there.
-    EXPECT_GT(double(close) / pixels, 0.97);
-    EXPECT_LT(sum / pixels, 2.0);
+    // Both sample between texels; the window's GPU rounds its own way and
+    // clamps at picture edges where the headless canvas fades them out, so
+    // edges differ by a level here and there (about 0.2 % of pixels beyond
+    // 8 levels, a mean of 0.1).
+    EXPECT_GT(double(close) / pixels, 0.99);
+    EXPECT_LT(sum / pixels, 0.5);
   }
 }
 

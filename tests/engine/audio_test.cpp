@@ -72,6 +72,30 @@ TEST_F(AudioTest, TheRecordingKeepsEveryCallInOrderWithItsArguments) {
   EXPECT_EQ(traces_[3], "audio: effect play bubble.mp3 loop=1 pitch=1.50 pan=-0.25 gain=0.50 -> " + std::to_string(b));
 }
 
+// A long headless run keeps a bounded window of calls, the latest ones; a
+// reader that took a mark still gets exactly the calls made since it.
+TEST_F(AudioTest, TheRecordingKeepsABoundedWindowOfTheLatestCalls) {
+  eng::setTraceSink(nullptr);
+  Audio& audio = Audio::shared();
+  RecordingAudio& rec = *RecordingAudio::shared();
+  constexpr std::size_t kKept = RecordingAudio::kKeptCalls;
+  std::uint64_t mark = 0;
+  for (std::size_t i = 0; i < 5 * kKept; ++i) {
+    if (i == 5 * kKept - 3) mark = rec.recorded();
+    audio.playEffect("sounds/Exp/" + std::to_string(i) + ".mp3");
+  }
+  EXPECT_EQ(rec.recorded(), 5 * kKept);
+  EXPECT_GE(rec.calls().size(), kKept);
+  EXPECT_LE(rec.calls().size(), 2 * kKept);
+  EXPECT_EQ(rec.calls().back().file, "sounds/Exp/" + std::to_string(5 * kKept - 1) + ".mp3");
+  const std::vector<eng::AudioCall> latest = rec.since(mark);
+  ASSERT_EQ(latest.size(), 3u);
+  EXPECT_EQ(latest[0].file, "sounds/Exp/" + std::to_string(5 * kKept - 3) + ".mp3");
+  EXPECT_TRUE(rec.since(rec.recorded()).empty());
+  rec.clear();
+  EXPECT_EQ(rec.recorded(), 0u);
+}
+
 TEST_F(AudioTest, VolumesAreClampedAndReadBackAsSet) {
   struct Case {
     float set, read;

@@ -290,6 +290,49 @@ class QuadCanvas : public eng::Canvas {
   std::vector<Quad> quads;
 };
 
+// Particle sizes are held to a cap as their count is: 10,000 particles of
+// size 4096 would take a quarter of a second a frame. What was capped is
+// noted for the content check; a size within the cap is left alone.
+TEST_F(Particles, ParticleSizesPastTheCapAreBroughtDownAndNoted) {
+  struct Case {
+    float start, startVariance, finish;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {4096, 0, -1, {"startParticleSize 4096 (with its variance) is past the cap of 256"}},
+      {200, 100, 5000,
+       {"startParticleSize 300 (with its variance) is past the cap of 256",
+        "finishParticleSize 5000 (with its variance) is past the cap of 256"}},
+      {200, 56, 30, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.start);
+    eng::EmitterConfig c;
+    std::string error;
+    ASSERT_TRUE(Emitter::parse(plistOf({{"maxParticles", "<integer>10000</integer>"},
+                                        {"particleLifespan", real(2)},
+                                        {"startParticleSize", real(k.start)},
+                                        {"startParticleSizeVariance", real(k.startVariance)},
+                                        {"finishParticleSize", real(k.finish)}}),
+                               c, error))
+        << error;
+    EXPECT_EQ(c.capped, k.notes);
+    Emitter* e = Emitter::createWithConfig(c);
+    stage_->addChild(e);
+    advance(1.5);
+    ASSERT_GT(e->particleCount(), 1000u);
+    QuadCanvas canvas;
+    e->draw(canvas, eng::Affine::identity(), 255);
+    float largest = 0;
+    for (const Quad& q : canvas.quads) largest = std::max(largest, q.dest.size.width);
+    EXPECT_LE(largest, Emitter::kParticleSizeCap);
+    if (k.notes.empty()) {
+      EXPECT_GT(largest, 150);
+    }
+    e->removeFromParent();
+  }
+}
+
 TEST_F(Particles, DrawsOneTintedQuadPerParticleWhereItLives) {
   Emitter* e = emitter(-1, 2.0, {{"speed", real(0)}, {"startParticleSize", real(10)},
                                  {"startColorRed", real(1)}, {"startColorGreen", real(0.5)},

@@ -231,4 +231,50 @@ TEST_F(PicturesTest, APurgedPictureStillShownIsHandedBackNotDecodedAgain) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
+// A picture from outside the content is decoded no larger than its box,
+// keeping its aspect; one whose header gives more pixels than the budget is
+// refused before it is decoded, as is a kind whose size cannot be read first.
+TEST_F(PicturesTest, PicturesForABoxComeOutNoLargerThanItAndHugeOnesAreRefused) {
+  save("wide.png", 1000, 400);
+  save("small.png", 100, 60);
+  save("huge.png", 4096, 4096);
+  save("picture.bmp", 300, 300, false);
+  SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 24, SDL_PIXELFORMAT_RGB24);
+  ASSERT_NE(rgb, nullptr);
+  SDL_FillRect(rgb, nullptr, SDL_MapRGB(rgb->format, 40, 120, 200));
+  ASSERT_EQ(IMG_SaveJPG(rgb, (root_ + "photo.jpg").c_str(), 90), 0);
+  SDL_FreeSurface(rgb);
+  struct Case {
+    const char* file;
+    int width, height;  // 0: refused
+    const char* why;
+  };
+  const Case cases[] = {
+      {"wide.png", 220, 88, ""},
+      {"small.png", 100, 60, ""},
+      {"photo.jpg", 220, 132, ""},
+      {"huge.png", 0, 0, "is too large to show (4096 x 4096, more than 4194304 pixels)"},
+      {"picture.bmp", 0, 0, "is not a PNG or JPEG picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string why;
+    auto image = eng::Image::decodeToFit(root_ + c.file, 220, 160, &why);
+    if (c.width == 0) {
+      EXPECT_EQ(image, nullptr);
+      EXPECT_EQ(why, c.why);
+      continue;
+    }
+    ASSERT_NE(image, nullptr) << why;
+    EXPECT_EQ(image->size(), eng::Size(float(c.width), float(c.height)));
+  }
+  // Scaled down by averaging: a solid colour stays that colour.
+  auto photo = eng::Image::decodeToFit(root_ + "photo.jpg", 220, 160);
+  ASSERT_NE(photo, nullptr);
+  const auto* p = static_cast<const std::uint8_t*>(photo->surface()->pixels) + 60 * photo->surface()->pitch + 100 * 4;
+  EXPECT_NEAR(p[0], 40, 4);
+  EXPECT_NEAR(p[1], 120, 4);
+  EXPECT_NEAR(p[2], 200, 4);
+}
+
 }  // namespace

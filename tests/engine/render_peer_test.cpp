@@ -1,6 +1,8 @@
 // The headless renderer on the 300-sprite benchmark frame: drawn in bands by
-// several threads it gives the same bytes as one thread, and it shows the
-// same picture as SDL's own software renderer drawing the same scene.
+// several threads it gives the same bytes as one thread; sampling between
+// texels it shows the same picture as pixman's bilinear compositing of the
+// same scene, and taking the nearest texel the same as SDL's own software
+// renderer.
 #include <SDL.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/pixman_field.h"
 #include "bench/sprite_field.h"
 #include "engine/core/engine.h"
 #include "engine/core/window.h"
@@ -21,11 +24,13 @@ namespace {
 class RenderPeerTest : public harness::EngineTest {
  protected:
   // The field drawn by our headless device, at most `bands` bands at once.
-  std::shared_ptr<eng::Image> ours(const bench::SpriteField& field, int bands) {
+  std::shared_ptr<eng::Image> ours(const bench::SpriteField& field, int bands, bool nearest = false) {
     auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
     EXPECT_NE(device, nullptr);
     if (!device) return nullptr;
-    dynamic_cast<eng::SdlCanvas&>(device->canvas()).setMaxBands(bands);
+    auto& canvas = dynamic_cast<eng::SdlCanvas&>(device->canvas());
+    canvas.setMaxBands(bands);
+    canvas.setNearestSampling(nearest);
     eng::Engine::instance().setWindow(std::make_unique<eng::PlainWindow>("test", eng::Size{960, 640}));
     eng::FrameRenderer renderer(*device);
     run(field.stage());
@@ -50,15 +55,46 @@ Rgb fromRgba(const SDL_Surface* s, int x, int y) {
 
 TEST_F(RenderPeerTest, BandsDrawTheSameBytesAsOneThread) {
   const bench::SpriteField field = bench::SpriteField::make();
-  auto one = ours(field, 1), many = ours(field, 4);
-  ASSERT_TRUE(one && many);
-  const SDL_Surface *a = one->surface(), *b = many->surface();
-  ASSERT_EQ(a->h, b->h);
-  for (int y = 0; y < a->h; ++y)
-    ASSERT_EQ(std::memcmp(static_cast<const unsigned char*>(a->pixels) + y * a->pitch,
-                          static_cast<const unsigned char*>(b->pixels) + y * b->pitch, std::size_t(a->w) * 4),
-              0)
-        << "row " << y;
+  for (const bool nearest : {false, true}) {
+    SCOPED_TRACE(nearest ? "nearest texel" : "between texels");
+    auto one = ours(field, 1, nearest), many = ours(field, 4, nearest);
+    ASSERT_TRUE(one && many);
+    const SDL_Surface *a = one->surface(), *b = many->surface();
+    ASSERT_EQ(a->h, b->h);
+    for (int y = 0; y < a->h; ++y)
+      ASSERT_EQ(std::memcmp(static_cast<const unsigned char*>(a->pixels) + y * a->pitch,
+                            static_cast<const unsigned char*>(b->pixels) + y * b->pitch, std::size_t(a->w) * 4),
+                0)
+          << "row " << y;
+  }
+}
+
+// Both sample the discs between texels with clear outside them, from the
+// same transforms, so almost every pixel agrees within a few levels; where
+// they differ is on the rims of the turned discs, where the two round
+// weights and positions their own ways (pixman holds its transform in
+// 16.16, we step along each row from a float start).
+TEST_F(RenderPeerTest, SampledBetweenTexelsShowsTheSamePictureAsPixmanBilinear) {
+  const bench::SpriteField field = bench::SpriteField::make();
+  auto frame = ours(field, 4);
+  ASSERT_TRUE(frame);
+  bench::PixmanField pixman(field, PIXMAN_FILTER_BILINEAR, 1);
+  pixman.render();
+  const std::vector<std::uint32_t>& theirs = pixman.frame();
+  long close = 0, exact = 0;
+  int worst = 0;
+  for (int y = 0; y < 640; ++y)
+    for (int x = 0; x < 960; ++x) {
+      const Rgb p = fromRgba(frame->surface(), x, y);
+      const std::uint32_t q = theirs[std::size_t(y) * 960 + std::size_t(x)];
+      const int d = std::max({std::abs(p.r - int(q >> 16 & 0xFF)), std::abs(p.g - int(q >> 8 & 0xFF)),
+                              std::abs(p.b - int(q & 0xFF))});
+      close += d <= 4;
+      exact += d == 0;
+      worst = std::max(worst, d);
+    }
+  const double total = 960.0 * 640;
+  EXPECT_GE(double(close) / total, 0.99) << close << " within 4 levels, " << exact << " exact, worst " << worst;
 }
 
 // The two renderers round blends differently and sample the soft edges of
@@ -68,9 +104,9 @@ TEST_F(RenderPeerTest, BandsDrawTheSameBytesAsOneThread) {
 // pixel or one of its eight neighbours. What is left are single pixels on
 // the discs' soft rims, where the alpha falls by a quarter per pixel and
 // any rounding shows (about 1 % of the frame here).
-TEST_F(RenderPeerTest, ShowsTheSamePictureAsSdlSoftware) {
+TEST_F(RenderPeerTest, TakingTheNearestTexelShowsTheSamePictureAsSdlSoftware) {
   const bench::SpriteField field = bench::SpriteField::make();
-  auto frame = ours(field, 4);
+  auto frame = ours(field, 4, true);
   ASSERT_TRUE(frame);
   bench::SdlSoftwareField sdl(field);
   ASSERT_TRUE(sdl.ok()) << SDL_GetError();

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/window.h"
+#include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/render/canvas.h"
 #include "engine/render/frame_renderer.h"
@@ -104,6 +106,26 @@ TEST_F(RenderTest, RedPictureFillsItsBoxOnly) {
   EXPECT_TRUE(near(at(*img, {480, 365}), kBlack));  // above it
 }
 
+// A picture shown in a node's box keeps the box and is drawn as large as
+// fits it, keeping its aspect, centred: a wide one in a square box leaves
+// bands above and below, a tall one bands left and right.
+TEST_F(RenderTest, PictureInABoxIsDrawnFittedKeepingItsAspect) {
+  eng::Picture* wide = solid(200, 200, kWhite, {240, 320});
+  wide->setImageInBox(eng::Image::solid(40, 10, kRed, "wide"));
+  eng::Picture* tall = solid(200, 200, kWhite, {720, 320});
+  tall->setImageInBox(eng::Image::solid(10, 40, kGreen, "tall"));
+  run(stageWith({wide, tall}));
+  EXPECT_EQ(wide->contentSize(), eng::Size(200, 200));
+  auto img = frame();
+  EXPECT_TRUE(near(at(*img, {240, 320}), kRed));
+  EXPECT_TRUE(near(at(*img, {145, 320}), kRed));   // the full width of the box
+  EXPECT_TRUE(near(at(*img, {240, 340}), kRed));    // 200 x 50 drawn, from y 295 to 345
+  EXPECT_TRUE(near(at(*img, {240, 352}), kBlack));  // the band above it
+  EXPECT_TRUE(near(at(*img, {720, 410}), kGreen));  // the full height
+  EXPECT_TRUE(near(at(*img, {740, 320}), kGreen));  // 50 x 200 drawn, from x 695 to 745
+  EXPECT_TRUE(near(at(*img, {752, 320}), kBlack));  // the band right of it
+}
+
 TEST_F(RenderTest, RotatedChildOfScaledParentLandsWhereItsTransformSays) {
   // A 20 x 10 picture, left half red, right half green, at (50, 0) in a parent
   // scaled by 2 at (300, 200), turned 90 degrees clockwise: in the world it
@@ -179,10 +201,12 @@ TEST_F(RenderTest, ExactFitPutsDesignCornersOnFrameCorners) {
   auto img = frame();
   ASSERT_EQ(img->width(), 1280);
   ASSERT_EQ(img->height(), 720);
-  EXPECT_TRUE(near(pixel(*img, 0, 719), kRed));
-  EXPECT_TRUE(near(pixel(*img, 1279, 0), kGreen));
-  EXPECT_TRUE(near(pixel(*img, 0, 0), kBlue));
-  EXPECT_TRUE(near(pixel(*img, 1279, 719), kYellow));
+  // (Stretched, each fades into the clear over the outer half of its edge
+  // texels: the corner pixels themselves are partly covered.)
+  EXPECT_TRUE(near(pixel(*img, 1, 718), kRed));
+  EXPECT_TRUE(near(pixel(*img, 1278, 1), kGreen));
+  EXPECT_TRUE(near(pixel(*img, 1, 1), kBlue));
+  EXPECT_TRUE(near(pixel(*img, 1278, 718), kYellow));
   // A 10 x 10 design square is 13.3 x 11.25 view pixels: stretched, not cropped.
   EXPECT_TRUE(near(pixel(*img, 12, 709), kRed));
   EXPECT_TRUE(near(pixel(*img, 14, 719), kBlack));
@@ -336,6 +360,34 @@ TEST_F(RenderTest, FailedCaptureReportsFailureAndLeavesNothing) {
   EXPECT_TRUE(loggedContaining("screen capture: cannot write"));
 }
 
+// The writable directory deleted while the game runs: the next capture
+// (the snapshot) makes it again and is written, with a log line. A capture
+// cut off by a kill leaves its temporary file, which the next launch clears.
+TEST_F(RenderTest, ACaptureMakesTheDeletedWritableDirectoryAgainAndLeftoversGo) {
+  const std::string dir = writableDir() + "writable/";
+  std::filesystem::create_directories(dir);
+  eng::ContentPaths::instance().setWritableDir(dir);
+  run(stageWith({solid(200, 200, kRed, {480, 320})}));
+  std::filesystem::remove_all(dir);
+  bool succeeded = false;
+  eng::captureScreen("GalleryImageName.png", [&](bool ok, const std::string&) { succeeded = ok; });
+  frames(2);
+  EXPECT_TRUE(succeeded);
+  EXPECT_NE(eng::Image::decode(dir + "GalleryImageName.png"), nullptr);
+  EXPECT_TRUE(loggedContaining("screen capture: the writable directory " + dir.substr(0, dir.size() - 1) +
+                               " was gone; made it again"));
+
+  for (const char* name : {"GalleryImageName.png.part", "shot-0001.png.part", "gameName1.jpg.part-Ab12Cd", "keep.png"})
+    std::ofstream(dir + name) << "half";
+  std::filesystem::create_directories(dir + "sub");
+  std::ofstream(dir + "sub/deeper.png.part") << "half";
+  EXPECT_EQ(eng::removeCaptureLeftovers(dir), 2);
+  for (const char* gone : {"GalleryImageName.png.part", "shot-0001.png.part"})
+    EXPECT_FALSE(std::filesystem::exists(dir + gone)) << gone;
+  for (const char* kept : {"gameName1.jpg.part-Ab12Cd", "keep.png", "GalleryImageName.png", "sub/deeper.png.part"})
+    EXPECT_TRUE(std::filesystem::exists(dir + kept)) << kept;
+}
+
 TEST_F(RenderTest, CaptureWithoutAnInstalledRendererStillDraws) {
   renderer_.reset();  // uninstalls
   run(stageWith({solid(960, 640, kYellow, {480, 320})}));
@@ -396,6 +448,99 @@ TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
     eng::pixel_rows::gatherScalar(picture.data(), pitch, u, v, du, dv, inside, want.data());
     EXPECT_EQ(gathered, want) << "gather of " << inside;
   }
+}
+
+// Sampling between texels, the fast rows against the plain sums: along any
+// line inside a picture with a clear border (so from column and row -1 on),
+// for every length (the eight-wide form, its overlapping last block, the
+// four-wide form and the plain tail), and rows of an unturned picture
+// blended down and then across.
+TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
+  srand48(5);
+  const int w = 37, h = 23, pitch = w + 2;
+  std::vector<std::uint32_t> padded(std::size_t(pitch) * (h + 2), 0);
+  const std::vector<std::uint32_t> inner = randomTexels(w * h);
+  for (int y = 0; y < h; ++y)
+    std::copy_n(inner.begin() + y * w, w, padded.begin() + (y + 1) * pitch + 1);
+  const std::uint32_t* origin = padded.data() + pitch + 1;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const int n = 1 + int(lrand48() % 40);
+    // A line from a random point with steps of up to two texels, kept to
+    // the positions whose four texels are readable.
+    const std::int32_t du = std::int32_t(lrand48() % 262144) - 131072, dv = std::int32_t(lrand48() % 262144) - 131072;
+    const std::int32_t u = std::int32_t(lrand48() % (w << 16)) - 65536, v = std::int32_t(lrand48() % (h << 16)) - 65536;
+    int inside = 0;
+    for (std::int64_t i = 0; i < n; ++i, inside = int(i)) {
+      const std::int64_t ui = u + i * du, vi = v + i * dv;
+      if (ui < -65536 || vi < -65536 || (ui >> 16) >= w || (vi >> 16) >= h) break;
+    }
+    std::vector<std::uint32_t> fast(static_cast<std::size_t>(inside)), plain(fast.size());
+    eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, inside, fast.data());
+    eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, inside, plain.data());
+    EXPECT_EQ(fast, plain) << "a line of " << inside;
+
+    // Down then across, against the same sums.
+    const int row = int(lrand48() % (h + 1)) - 1;
+    const std::uint32_t fy = std::uint32_t(lrand48() % 128);
+    const std::int32_t step = std::int32_t(1 + lrand48() % 65536);
+    const int pixels = std::min(n, int((std::int64_t(w) << 16) / step));
+    std::vector<std::uint16_t> down(4 * std::size_t(w + 2)), downPlain(down.size());
+    eng::pixel_rows::bilinearDown(origin + row * pitch - 1, origin + (row + 1) * pitch - 1, fy, w + 2, down.data());
+    eng::pixel_rows::bilinearDownScalar(origin + row * pitch - 1, origin + (row + 1) * pitch - 1, fy, w + 2,
+                                        downPlain.data());
+    EXPECT_EQ(down, downPlain) << "down";
+    std::vector<std::uint32_t> across(std::size_t(std::max(pixels, 0))), want(across.size());
+    eng::pixel_rows::bilinearAcross(down.data(), 0, step, pixels, across.data());
+    eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, -65536, std::int64_t(row) * 65536 + fy * 512,
+                                        step, 0, pixels, want.data());
+    EXPECT_EQ(across, want) << "across " << pixels << " by " << step;
+  }
+}
+
+// What a picture looks like sampled between texels: on the pixel grid at
+// scale 1 (also turned a quarter) an exact copy; half a pixel off the grid
+// its edge pixels half covered, fading into the clear, with nothing beyond;
+// and the switch for tests back to the nearest texel's hard edges.
+TEST_F(RenderTest, PicturesOffThePixelGridGetSoftEdgesAndOnItStayExact) {
+  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device_->canvas());
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+      p[0] = (unsigned char)(60 * x), p[1] = (unsigned char)(60 * y), p[2] = 200, p[3] = 255;
+    }
+  const eng::Image texels(s, "ramp");
+  const Color4 clear{0, 0, 0, 255};
+  auto draw = [&](const eng::Affine& at) {
+    device_->beginFrame({960, 640}, clear);
+    canvas.drawImage(texels, {0, 0, 4, 4}, {0, 0, 4, 4}, at, {255, 255, 255}, 255);
+    return device_->readFrame();
+  };
+  // Design y runs up: the picture's top row lands on frame row 640 - 100 - 4.
+  auto on = draw(eng::Affine::translation(100, 100));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel(*on, 100 + x, 536 + y), pixel(texels, x, y)) << x << ", " << y;
+  auto turned = draw(eng::Affine{0, -1, 1, 0, 100, 104});  // a quarter turn, still on the grid
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel(*turned, 100 + i, 536), pixel(texels, 0, 3 - i)) << i;
+
+  // Half a pixel right: each pixel is the mean of two texels; the first and
+  // the one past the last are half texel, half clear.
+  auto off = draw(eng::Affine::translation(100.5f, 100));
+  const auto mean = [](int a, int b) { return (a + b + 1) / 2; };
+  EXPECT_EQ(pixel(*off, 100, 537).b, mean(0, 200));
+  EXPECT_EQ(pixel(*off, 101, 537).r, mean(0, 60));
+  EXPECT_EQ(pixel(*off, 102, 537).r, mean(60, 120));
+  EXPECT_EQ(pixel(*off, 104, 537).b, mean(200, 0));
+  EXPECT_EQ(pixel(*off, 99, 537), clear);
+  EXPECT_EQ(pixel(*off, 105, 537), clear);
+  EXPECT_EQ(pixel(*off, 102, 535), clear);  // the row above the picture
+
+  canvas.setNearestSampling(true);
+  auto nearest = draw(eng::Affine::translation(100.5f, 100));
+  EXPECT_EQ(pixel(*nearest, 100, 537), pixel(texels, 0, 1));  // pixel centres on texel edges round up
+  EXPECT_EQ(pixel(*nearest, 103, 537), pixel(texels, 3, 1));
+  EXPECT_EQ(pixel(*nearest, 104, 537), clear);
 }
 
 // Random pictures (opaque, soft-edged, with zero rows and runs), turned,
@@ -495,12 +640,12 @@ TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {
   device_->beginFrame({960, 640}, clear);
   canvas.drawImage(*red, {0, 0, 10, 10}, {0, 0, 100, 100}, eng::Affine::identity(), {255, 255, 255}, 255);
   auto part = device_->readFrame();
-  EXPECT_TRUE(near(pixel(*part, 5, 635), kRed));
+  EXPECT_TRUE(near(pixel(*part, 15, 625), kRed));
   EXPECT_TRUE(near(pixel(*part, 500, 300), clear));
   EXPECT_TRUE(near(pixel(*part, 5, 5), clear));
   device_->beginFrame({960, 640}, clear);
   canvas.drawImage(*red, {0, 0, 10, 10}, {0, 0, 960, 640}, eng::Affine::identity(), {255, 255, 255}, 255);
-  EXPECT_TRUE(near(pixel(*device_->readFrame(), 959, 639), kRed));
+  EXPECT_TRUE(near(pixel(*device_->readFrame(), 900, 600), kRed));
   // Pictures whose transform has gone infinite or NaN draw nothing.
   device_->beginFrame({960, 640}, clear);
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();

@@ -182,6 +182,12 @@ screenshot "shots/after rub.png"
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.line, 0);
   EXPECT_EQ(printed, r.output);
+  // Streamed only: the same lines reach `print`, none is kept.
+  std::vector<std::string> streamed;
+  options.print = [&](const std::string& l) { streamed.push_back(l); };
+  options.keepOutput = false;
+  EXPECT_TRUE(eng::script::run("dump-store\ndump-store\n", options).output.empty());
+  EXPECT_EQ(streamed.size(), 2 * Settings::instance().dump().size());
   EXPECT_EQ(shots, (std::vector<std::string>{"shots/after rub.png"}));
   EXPECT_FALSE(Settings::instance().has("cancelled"));
   EXPECT_EQ(eng::InputRouter::instance().touchesDown(), 0u);
@@ -231,7 +237,7 @@ TEST_F(ScriptedInput, EveryTouchAndKeyEventIsFollowedByOneFrame) {
 
 TEST_F(ScriptedInput, FailuresNameTheLineAndStopTheScript) {
   struct Case {
-    const char* script;
+    std::string_view script;
     int line;
     const char* message;
   };
@@ -283,6 +289,22 @@ TEST_F(ScriptedInput, FailuresNameTheLineAndStopTheScript) {
       // Every finger left down is cancelled: the held ones and the other.
       {"touch-down 1 1 1\ntouch-down 9 @bin\ndown 2 2\ntouch-down 2 @nothing", 4,
        "script:4: touch-down 2 @nothing: no node \"nothing\" in the running scene"},
+      {"wait 1\nscreenshot ../../out.png", 2,
+       "script:2: screenshot: \"../../out.png\" is outside the writable directory (give a relative name without "
+       "\"..\")"},
+      {"screenshot shots/../../x.png", 1,
+       "script:1: screenshot: \"shots/../../x.png\" is outside the writable directory (give a relative name "
+       "without \"..\")"},
+      {"screenshot /etc/x.png", 1,
+       "script:1: screenshot: \"/etc/x.png\" is outside the writable directory (give a relative name without "
+       "\"..\")"},
+      // Raw control and binary bytes reach no terminal: they are shown escaped.
+      {"wait 1\ntap 1 1\x1b[2J\x07", 2,
+       "script:2: control or binary bytes in the line: \"tap 1 1\\x1B[2J\\x07\""},
+      {std::string_view("key \"b\\ck\"\0\xff", 12), 1,
+       "script:1: control or binary bytes in the line: \"key \\\"b\\\\ck\\\"\\x00\\xFF\""},
+      {"# caf\xC3\xA9 \xE2\x80\x94 ok\nwait \xC3", 2,
+       "script:2: control or binary bytes in the line: \"wait \\xC3\""},
   };
   for (const Case& c : cases) {
     const eng::script::Result r = eng::script::run(c.script);

@@ -2,6 +2,8 @@
 // rule, persistence, hostile keys, damaged files, and writes that survive a
 // SIGKILL of the writing process.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -219,6 +221,30 @@ TEST_F(SettingsTest, ARowThisStoreNeverWritesIsSkippedWithALogLine) {
   EXPECT_FALSE(store().getBool("bool", false));
   EXPECT_EQ(logLines().size(), 3u);
   EXPECT_TRUE(filesStarting("settings.db.damaged-").empty());
+}
+
+// The writable directory deleted while the game runs: the next write finds
+// the file gone, makes the directory and the file again with every value
+// held, says so once, and nothing written before or after is lost.
+TEST_F(SettingsTest, AStoreDeletedWithItsDirectoryIsMadeAgainWithEveryValue) {
+  const std::string dir = writableDir() + "gone/";
+  fs::create_directories(dir);
+  path_ = dir + "settings.db";
+  ASSERT_TRUE(store().open(path_));
+  store().setBool("soundState", false);
+  store().setString("gameName0", "kept");
+  fs::remove_all(dir);
+  store().setInt("HandPointerPosition", 3);
+  store().setBool("cookiesShow", true);
+  const auto said = std::count_if(logLines().begin(), logLines().end(), [&](const std::string& l) {
+    return l.find("settings: the store file " + path_ + " was gone; made it again") != std::string::npos;
+  });
+  EXPECT_EQ(said, 1);
+  reopen();
+  EXPECT_FALSE(store().getBool("soundState", true));
+  EXPECT_EQ(store().getString("gameName0"), "kept");
+  EXPECT_EQ(store().getInt("HandPointerPosition"), 3);
+  EXPECT_TRUE(store().getBool("cookiesShow"));
 }
 
 TEST_F(SettingsTest, AnUnusablePlaceKeepsValuesInMemoryForTheLaunch) {

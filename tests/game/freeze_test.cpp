@@ -285,6 +285,36 @@ TEST_F(Freeze, TheBandageReleasedEarlyIsPutAwayAndTheFifthButtonBringsItBack) {
   EXPECT_TRUE(pulsing("grid/btn6"));
 }
 
+// A tool released away from its target and picked up again while it is on
+// its way home stays in the hand: its move home and what follows the move
+// (a hint loop, the bandage put away) end with the pick-up.
+TEST_F(Freeze, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
+  struct Case {
+    int step;
+    const char* tool;
+    const char* touched;  // where the tool is picked up
+  };
+  const Case cases[] = {
+      {3, "bowl", "bowl"},       {13, "brush", "brush"},  {15, "glue", "glue"},
+      {16, "part1", "part1"},    {17, "part2", "part2"},  {19, "bandage", "grid/btn5"},
+      {25, "paintbrush", "paintbrush"},
+  };
+  const Vec2 away{300, 560};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    open();
+    play(0, c.step);
+    press(at(c.touched), {away});
+    lift(away);
+    frames(2);  // on its way home
+    press(at(c.touched), {away});
+    advance(0.8);
+    EXPECT_TRUE(shown(c.tool));
+    expectAt(node(c.tool), away, "the tool under the finger");
+    lift(away);
+  }
+}
+
 TEST_F(Freeze, ASwatchTapOnTheTickConfirmsTheColourInTheSameTouch) {
   open();
   play(0, 23);

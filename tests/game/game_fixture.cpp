@@ -42,7 +42,7 @@ bool GameTest::traced(const std::string& line) const {
 eng::Node* GameTest::node(const std::string& path) const {
   std::string error;
   eng::Node* found = eng::findNodeByPath(eng::Engine::instance().runningStage(), path, &error);
-  EXPECT_NE(found, nullptr) << path << ": " << error;
+  if (!found) throw MissingNode("no node " + path + ": " + error);
   return found;
 }
 

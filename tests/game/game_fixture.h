@@ -2,6 +2,7 @@
 // network; the launch goes through the native entry as on a device.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,13 @@
 #include "tests/harness/harness.h"
 
 namespace gametest {
+
+// Thrown by GameTest::node() for a path that names no node: the test fails
+// with the path and the reason (GoogleTest reports the exception) instead
+// of crashing on a null node.
+struct MissingNode : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class GameTest : public harness::EngineTest {
  protected:
@@ -36,7 +44,7 @@ class GameTest : public harness::EngineTest {
 
   // --- touches, as a child makes them (design coordinates, one finger) -------
   // The node a script path names under the running stage (see node_path.h);
-  // fails the test when there is none.
+  // throws MissingNode, which fails the test, when there is none.
   eng::Node* node(const std::string& path) const;
   void tap(eng::Vec2 at);
   void tapNode(const std::string& path);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "android/native_entry.h"
 #include "engine/files/content_paths.h"
@@ -86,6 +88,8 @@ TEST_F(Launch, ASecondNativeEntryReplacesTheApplication) {
 }
 
 TEST_F(Launch, TheSplashResetsWhatTheLastRunLeft) {
+  // A snapshot a kill cut off mid-write.
+  std::ofstream(writableDir() + "GalleryImageName.png.part") << "half a snapshot";
   store().setString(keys::exitImagePath, "/old/exit.png");
   store().setBool(keys::status, true);
   store().setBool(keys::laodingImages, false);
@@ -99,6 +103,7 @@ TEST_F(Launch, TheSplashResetsWhatTheLastRunLeft) {
   for (const char* k : {keys::downloadAdImageComplete, keys::downloadExitImageComplete,
                         keys::downloadThumbImageComplete, keys::status, keys::downloadBigBanner})
     EXPECT_FALSE(store().getBool(k, true)) << k;
+  EXPECT_FALSE(std::filesystem::exists(writableDir() + "GalleryImageName.png.part"));
 }
 
 TEST_F(Launch, TheSplashHoldsTheGateClosedAndFadesToTheMainMenuAt3_5s) {
@@ -137,6 +142,18 @@ TEST_F(Launch, BackgroundStopsOnlyTheFrameLoop) {
   EXPECT_EQ(screenClass(), "MainMenu");
   EXPECT_GE(audio().calls().size(), audioCalls);  // nothing was paused or stopped by the game
   for (const eng::AudioCall& c : audio().calls()) EXPECT_NE(c.kind, eng::AudioCall::Kind::StopMusic);
+}
+
+// A test that looks for a node the screen lacks fails with the path, it
+// does not crash on a null node.
+TEST_F(Launch, AMissingNodeFailsTheTestWithItsPath) {
+  launch();
+  try {
+    node("splash/no-such-node")->setVisible(false);
+    ADD_FAILURE() << "no exception";
+  } catch (const gametest::MissingNode& e) {
+    EXPECT_NE(std::string(e.what()).find("splash/no-such-node"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

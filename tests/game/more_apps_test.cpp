@@ -2,12 +2,18 @@
 // closing it, which brings the scene back to life.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <SDL.h>
+#include <SDL_image.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "engine/image/image.h"
 #include "engine/platform/url_opener.h"
 #include "engine/scene/picture.h"
 #include "engine/scenefile/timeline.h"
 #include "game/app/stored_keys.h"
+#include "game/promotion/downloaded_picture.h"
 #include "game/promotion/game_play.h"
 #include "tests/game/promotion_fixture.h"
 
@@ -103,6 +109,55 @@ TEST_F(MoreApps, WithPicturesDownloadedEachTileShowsAndOpensItsGame) {
     expected.push_back("https://example.org/more" + std::to_string(i));
   }
   EXPECT_EQ(opened(), expected);
+}
+
+// Pictures from a hostile or careless feed: a 4096 x 4096 PNG (55 KB on the
+// wire, 64 MB decoded) is refused with a log line and the tile keeps its
+// own; a large one is decoded no larger than its tile; a tile the feed gave
+// no picture is logged by its number. The tiles keep their boxes, and the
+// screen opened again shares the pictures, so the decoded total stays put.
+TEST_F(MoreApps, DownloadedPicturesAreBoundedByTheirTilesAndHugeOnesRefused) {
+  auto savePng = [this](const std::string& name, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 40, 40, 255));
+    EXPECT_EQ(IMG_SavePNG(s, (writableDir() + name).c_str()), 0);
+    SDL_FreeSurface(s);
+    return writableDir() + name;
+  };
+  const std::string huge = savePng("huge.png", 4096, 4096);
+  const std::string large = savePng("large.png", 1100, 400);
+  store().setBool(keys::downloadmoreapps, true);
+  for (int i = 0; i < 10; ++i) {
+    const std::string file = "moregameName" + std::to_string(i) + ".jpg";
+    std::filesystem::copy_file(i % 2 ? huge : large, writableDir() + file);
+    store().setString(keys::ImagePathmoregameName(i), writableDir() + file);
+  }
+  // Tile 10: the feed had only ten pictures, so no path was stored.
+  GamePlay* s = open();
+  for (int i = 0; i < GamePlay::kTiles; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(s->tile(i)->contentSize(), eng::Size(220, 160));
+    if (i % 2 == 0 && i < 10) {
+      EXPECT_EQ(s->tile(i)->image()->size(), eng::Size(220, 80));
+    } else {
+      EXPECT_EQ(s->tile(i)->file(), "promotion/moreapp/exitAd_" + std::to_string(i) + ".png");
+    }
+  }
+  EXPECT_TRUE(loggedContaining("more apps: the downloaded picture \"" + writableDir() +
+                               "moregameName1.jpg\" of tile 1 cannot be shown (is too large to show (4096 x 4096"));
+  EXPECT_TRUE(loggedContaining("more apps: tile 10 has no downloaded picture file name stored"));
+  EXPECT_FALSE(loggedContaining("picture \"\""));
+  const std::size_t held = promotionpicture::bytesHeld();
+  EXPECT_EQ(held, 5u * 220 * 80 * 4);
+
+  for (int again = 0; again < 3; ++again) {
+    tapNode("GamePlay/crossbtn");
+    advance(2.5);
+    tapNode("PromotedScene/moreAppsButton");
+    advance(0.5);
+  }
+  EXPECT_EQ(promotionpicture::bytesHeld(), held);
+  EXPECT_LE(promotionpicture::bytesHeld(), promotionpicture::kBudgetBytes);
 }
 
 TEST_F(MoreApps, AnEmptyLinkOpensNothingTilesBeforeEightHandItOverAndTheRestSkipIt) {

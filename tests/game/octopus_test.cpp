@@ -390,6 +390,33 @@ TEST_F(Octopus, TheFifthCountedLitterDropScalesTheItemsAwayAndNoneComesBack) {
   EXPECT_EQ(scene->binnedCount(), 5);
 }
 
+// An item still pickable after the fifth counted drop (b5 here, never
+// binned) may be binned before the items are scaled away: that sixth drop
+// does not run the step's ending again.
+TEST_F(Octopus, ADropAfterTheFifthCountedOneDoesNotRunTheEndingAgain) {
+  start();
+  playUntil(9);
+  for (const char* b : {"b3", "b2", "b3", "b1", "b4"}) {
+    drag(at(b), at("binBack"));
+    advance(1.6);
+  }
+  ASSERT_EQ(scene->binnedCount(), 5);
+  audio().clear();
+  drag(at("b5"), at("binBack"));
+  advance(5);
+  int completions = 0;
+  for (const eng::AudioCall& c : audio().calls())
+    completions += c.kind == eng::AudioCall::Kind::PlayEffect && c.file == "sounds/completion.mp3";
+  EXPECT_EQ(completions, 0) << "the ending ran again";
+  tapNode("Level2/grid/btn3");
+  advance(2.5);
+  EXPECT_TRUE(pulsing("plant1"));
+  audio().clear();
+  advance(5);
+  EXPECT_TRUE(audio().calls().empty()) << audio().calls().front().text();
+  EXPECT_FALSE(pulsing("Level2/grid/btn3")) << "tray button 3 is armed again";
+}
+
 TEST_F(Octopus, NextGoesToTheShipRepairAndMoreGamesOpensTheMoreAppsScreen) {
   start();
   tapNode("moreGame");

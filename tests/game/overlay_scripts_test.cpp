@@ -64,7 +64,9 @@ TEST_F(OverlayScripts, BigBannerWithItsPictureDownloaded) {
   enterScene();
   const eng::script::Result r = play("big_banner_downloaded.script");
   EXPECT_TRUE(r.ok()) << r.message;
-  EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.org/game1", "https://example.org/game1"}));
+  // Once from the picture; the close button's middle lies outside the
+  // picture's box, which stays the banner's own whatever the download's size.
+  EXPECT_EQ(opened(), (std::vector<std::string>{"https://example.org/game1"}));
   EXPECT_TRUE(traced("url: open https://example.org/game1 (recorded)"));
   expectShots();
 }

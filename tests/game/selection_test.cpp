@@ -92,9 +92,9 @@ TEST_P(SelectionRoads, LeadWhereTheButtonSays) {
   const std::string button = GetParam().button;
   const int sounds = effects("sounds/selection.mp3");
   tapNode(button == "home" ? button : inFile(button));
-  // The selection sound as the screen leaves (the big banner, even closed,
-  // plays its own for every touch).
-  EXPECT_GT(effects("sounds/selection.mp3"), sounds);
+  // The selection sound as the screen leaves, besides the one the big
+  // banner, even closed, plays for every touch.
+  EXPECT_EQ(effects("sounds/selection.mp3"), sounds + 2);
   advance(0.6);
   EXPECT_EQ(screenClass(), GetParam().leadsTo);
 }

@@ -250,6 +250,13 @@ TEST_F(ShipTest, AChildPlaysAllTwentyThreeStepsToTheLevelUpMenu) {
   EXPECT_TRUE(played("sounds/paint-brush.mp3"));
   ASSERT_TRUE(waitFor([&] { return blinking(0, "blink"); }, 3));
   EXPECT_FALSE(node("paintbrush")->visible());
+  // The colour panel is gone: its page buttons and swatches, tapped where
+  // they were, neither recolour the ship nor arm painting again.
+  for (const char* gone : {"gridButn1", "br4", "gridButn2", "br1", "tickBtn"}) tapNode(gone);
+  EXPECT_EQ(static_cast<eng::Picture*>(node("working2/ship"))->file(), "ship/5.png");
+  EXPECT_FALSE(scene->ready(14));
+  advance(0.5);
+  EXPECT_FALSE(scene->ready(16));
 
   // --- third act: one picture of each category on its mark
   // The page buttons work while the tray is hidden; they only turn the page.
@@ -403,6 +410,60 @@ TEST_F(ShipTest, LettingGoOfAToolAwayFromItsTargetSendsItHomeAndItsBlinkComesBac
     EXPECT_TRUE(blinking(k.timeline, k.blink));
     dragNode(k.tool, k.target);
     EXPECT_FALSE(scene->ready(k.ready));
+  }
+}
+
+// A tool let go away from its target and picked up again on its way home
+// stays in the hand: the move home and what follows it (the blink, the
+// bandage put away) end with the pick-up.
+TEST_F(ShipTest, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
+  struct Case {
+    const char* tool;
+    const char* touched;  // where it is picked up
+    int ready;
+  };
+  const Case cases[] = {{"key", "key", 1}, {"bandage", "btn2", 3}, {"bp", "bp", 5}, {"sringe", "sringe", 7}};
+  // What arms each case after the one before it is done.
+  const std::function<void()> arm[] = {
+      [&] { tapNode("btn1"); },
+      [&] {
+        dragNode("key", "lock");
+        ASSERT_TRUE(waitFor([&] { return scene->ready(2); }, 6));
+        tapNode("fishDummy");
+      },
+      [&] {
+        rubNode("btn2", "bpDummy", 251);
+        ASSERT_TRUE(waitFor([&] { return scene->ready(4); }, 3));
+        tapNode("btn3");
+      },
+      [&] {
+        dragNode("bp", "bpDummy");
+        ASSERT_TRUE(waitFor([&] { return scene->ready(6); }, 10));
+        tapNode("btn4");
+      },
+  };
+  const eng::Vec2 away{700, 520};
+  eng::InputRouter& input = eng::InputRouter::instance();
+  start();
+  openUp();
+  for (int c = 0; c < 4; ++c) {
+    const Case& k = cases[c];
+    SCOPED_TRACE(k.tool);
+    arm[c]();
+    ASSERT_TRUE(waitFor([&] { return scene->ready(k.ready); }, 8));
+    advance(0.5);
+    drag(eng::touchPointOf(*node(k.touched)), away);
+    frames(2);  // on its way home
+    input.injectTouchDown(0, eng::touchPointOf(*node(k.touched)));
+    frames(1);
+    input.injectTouchMove(0, away);
+    frames(1);
+    advance(0.8);
+    EXPECT_TRUE(node(k.tool)->visible());
+    EXPECT_NEAR(node(k.tool)->position().x, away.x, 1e-3);
+    EXPECT_NEAR(node(k.tool)->position().y, away.y, 1e-3);
+    input.injectTouchUp(0, away);
+    advance(0.5);
   }
 }
 

@@ -67,8 +67,21 @@ class Snapshot : public gametest::GameTest {
 TEST_F(Snapshot, BuildsOffScreenAboveTheSceneWithTheTimelinePausedOnlyWhenAsked) {
   for (bool paused : {false, true}) {
     SCOPED_TRACE(paused ? "paused at frame 0" : "not paused");
+    std::vector<eng::TimelineCall> calls;
+    eng::Timeline::setObserver([&](const eng::TimelineCall& c) { calls.push_back(c); });
     start(paused);
+    eng::Timeline::setObserver(nullptr);
     activity::SnapshotPopup& p = screen->popup;
+    // The popup's own timeline is sent to frame 0 and paused only when asked,
+    // and nothing plays on it.
+    int pauses = 0;
+    for (const eng::TimelineCall& c : calls) {
+      if (c.file != p.timeline()->file()) continue;
+      EXPECT_EQ(c.kind, eng::TimelineCall::Kind::GotoAndPause) << c.animation;
+      EXPECT_EQ(c.frame, 0);
+      ++pauses;
+    }
+    EXPECT_EQ(pauses, paused ? 1 : 0);
     EXPECT_EQ(p.popup()->parent(), screen);
     EXPECT_EQ(p.popup()->localZOrder(), 3);
     EXPECT_EQ(p.saveButton()->globalZOrder(), 1.0f);
@@ -76,7 +89,6 @@ TEST_F(Snapshot, BuildsOffScreenAboveTheSceneWithTheTimelinePausedOnlyWhenAsked)
     EXPECT_EQ(p.picture()->name(), "pic");
     EXPECT_FALSE(frameOnScreen());
     EXPECT_FALSE(p.timeline()->playing());
-    // Paused at frame 0 is a posed timeline; the other has never been posed.
     EXPECT_EQ(p.timeline()->currentFrame(), 0);
     // At rest no touch on the screen reaches either button.
     int hits = 0;

@@ -27,12 +27,16 @@ int killCycle(const std::string& path, std::string& failure) {
     }
   }
   close(fds[1]);
+  // The kill comes at a random moment after the first write has returned,
+  // so every cycle checks some writes however slowly the writer starts
+  // (under an emulator opening the store can take longer than the delay).
+  std::int32_t last = -1, n = 0;
+  int reported = 0;
+  if (read(fds[0], &n, sizeof n) == sizeof n) { last = n; ++reported; }
   usleep(static_cast<useconds_t>(2000 + lrand48() % 40000));
   kill(pid, SIGKILL);
   int status = 0;
   waitpid(pid, &status, 0);
-  std::int32_t last = -1, n = 0;
-  int reported = 0;
   while (read(fds[0], &n, sizeof n) == sizeof n) { last = n; ++reported; }
   close(fds[0]);
   if (!WIFSIGNALED(status)) { failure = "the writer ended by itself"; return reported; }

@@ -8,10 +8,17 @@ if(CORAL_SANITIZE)
   return()
 endif()
 
-if(JAVA_JVM_LIBRARY)
-  # javac from the same JDK as libjvm (<jdk>/lib/server/libjvm.so).
+# javac runs on the machine that builds: in a native build the one of the
+# JDK libjvm comes from (<jdk>/lib/server/libjvm.so), in a cross build the
+# build machine's own JDK's.
+if(CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/cmake/debian_jdk.cmake)
+  coral_debian_jdk(_coral_jdk ${CMAKE_HOST_SYSTEM_PROCESSOR})
+elseif(JAVA_JVM_LIBRARY)
   get_filename_component(_coral_jdk "${JAVA_JVM_LIBRARY}" DIRECTORY)
   get_filename_component(_coral_jdk "${_coral_jdk}/../.." ABSOLUTE)
+endif()
+if(_coral_jdk)
   find_program(CORAL_JAVAC javac HINTS "${_coral_jdk}/bin" NO_DEFAULT_PATH)
 endif()
 if(NOT TARGET coral_host_jni OR NOT JAVA_JVM_LIBRARY OR NOT CORAL_JAVAC)
@@ -39,8 +46,9 @@ add_executable(host_jvm_tests ${CMAKE_CURRENT_LIST_DIR}/jvm/jni_bridge_jvmtest.c
                               ${CMAKE_CURRENT_LIST_DIR}/jvm/ad_bridge_jvmtest.cpp
                               ${CMAKE_CURRENT_LIST_DIR}/jvm/host_links_jvmtest.cpp
                               ${CMAKE_CURRENT_LIST_DIR}/jvm/test_vm.cpp)
-target_link_libraries(host_jvm_tests PRIVATE coral_device_host coral_host_jni coral_harness GTest::gtest_main ${JAVA_JVM_LIBRARY}
+target_link_libraries(host_jvm_tests PRIVATE coral_entry coral_device_host coral_host_jni coral_harness GTest::gtest_main
+                                             ${JAVA_JVM_LIBRARY}
                                              coral_warnings)
 target_compile_definitions(host_jvm_tests PRIVATE CORAL_HOST_CLASSES="${_coral_host_classes}")
 add_dependencies(host_jvm_tests host_java_classes coral_content)
-gtest_discover_tests(host_jvm_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS host)
+gtest_discover_tests(host_jvm_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS host)

@@ -226,7 +226,11 @@ TEST_F(FetcherTest, LimitsEndSilentStalledEndlessAndOversizedResponses) {
   struct Case {
     const char* path;
     const char* reason;  // part of the error; empty: the request succeeds
-    double atLeast, below;  // seconds until the completion
+    // Seconds until the completion: at least this long after the request
+    // was sent, and below this long after it reached the server. A loaded
+    // machine only delays what follows the request's arrival, so the
+    // upper bound counts from there and the lower from the sending.
+    double atLeast, below;
   };
   const Case cases[] = {
       {"/silent", "too slow", 0.9, 4},
@@ -236,20 +240,31 @@ TEST_F(FetcherTest, LimitsEndSilentStalledEndlessAndOversizedResponses) {
       {"/endless", "larger than 1000 bytes", 0, 1},
       {"/bytes/1000", "", 0, 1},
   };
+  using Clock = std::chrono::steady_clock;
+  std::mutex arrivalsMutex;
+  std::map<std::string, Clock::time_point> arrivals;
+  server.http().set_pre_routing_handler([&](const httplib::Request& req, httplib::Response&) {
+    std::lock_guard lock(arrivalsMutex);
+    arrivals.emplace(req.path, Clock::now());
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   HttpFetcher fetcher;
   fetcher.setConnectTimeout(0.2);
   fetcher.setLowSpeedTimeout(1);
   fetcher.setTotalTimeout(3);
   fetcher.setMaxBodyBytes(1000);
-  std::map<std::string, double> seconds;
-  const auto start = std::chrono::steady_clock::now();
+  std::map<std::string, Clock::time_point> ended;
+  const auto start = Clock::now();
   for (const Case& c : cases)
     fetcher.fetch(FetchRequest{server.url(c.path), c.path, [&](HttpFetcher&, const FetchResult& r) {
                                  results[r.tag] = r;
-                                 seconds[r.tag] =
-                                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                                 ended[r.tag] = Clock::now();
                                }});
-  ASSERT_TRUE(stepUntil([&] { return results.size() == std::size(cases); }, 8));
+  ASSERT_TRUE(stepUntil([&] { return results.size() == std::size(cases); }, 30));
+  const auto seconds = [](Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  };
+  std::lock_guard lock(arrivalsMutex);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     const FetchResult& r = results[c.path];
@@ -258,8 +273,9 @@ TEST_F(FetcherTest, LimitsEndSilentStalledEndlessAndOversizedResponses) {
     if (*c.reason) {
       EXPECT_TRUE(r.body.empty());
     }
-    EXPECT_GE(seconds[c.path], c.atLeast);
-    EXPECT_LT(seconds[c.path], c.below);
+    ASSERT_EQ(arrivals.count(c.path), 1u) << "never reached the server";
+    EXPECT_GE(seconds(start, ended[c.path]), c.atLeast);
+    EXPECT_LT(seconds(arrivals[c.path], ended[c.path]), c.below);
   }
   EXPECT_EQ(results["/bytes/1000"].body.size(), 1000u);
   EXPECT_FALSE(eng::networkBusy());

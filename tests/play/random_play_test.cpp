@@ -10,10 +10,9 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,12 +92,15 @@ TEST_F(RandomPlayRun, YesInTheExitPopupEndsTheGameOnce) { playAndQuit(4242, kSta
 
 // A seed is a replay: the test program plays one seed twice, in two
 // processes, and both print the same summary (platform calls and stored
-// values included).
+// values included). The program is named by the path /proc/self/exe leads
+// to, read here: under an emulator that is the test program, where
+// /proc/<pid>/exe names the emulator.
 TEST_F(RandomPlayRun, ASeedPlaysTheSameTwice) {
-  auto once = [] {
-    const std::string command =
-        "CORAL_PLAY_SEED=2 CORAL_PLAY_SECONDS=120 /proc/" + std::to_string(getpid()) +
-        "/exe --gtest_filter=RandomPlayRun.FromTheEnvironment 2>/dev/null | grep '^random play: seed 2:'";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  auto once = [&self] {
+    const std::string command = "CORAL_PLAY_SEED=2 CORAL_PLAY_SECONDS=120 '" + self +
+                                "' --gtest_filter=RandomPlayRun.FromTheEnvironment 2>/dev/null"
+                                " | grep '^random play: seed 2:'";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
       char buf[512];

@@ -1,6 +1,7 @@
 #include "engine/audio/recording/recording_audio.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace eng {
 
@@ -29,23 +30,37 @@ std::vector<std::string> RecordingAudio::lines() const {
   return out;
 }
 
+void RecordingAudio::keep(AudioCall call) {
+  if (calls_.size() >= 2 * kKeptCalls) {
+    calls_.erase(calls_.begin(), calls_.begin() + std::ptrdiff_t(kKeptCalls));
+    dropped_ += kKeptCalls;
+  }
+  calls_.push_back(std::move(call));
+}
+
+std::vector<AudioCall> RecordingAudio::since(std::uint64_t mark) const {
+  const std::uint64_t first = mark > dropped_ ? mark - dropped_ : 0;
+  if (first >= calls_.size()) return {};
+  return {calls_.begin() + std::ptrdiff_t(first), calls_.end()};
+}
+
 void RecordingAudio::startMusic(const std::string& file, bool loop) {
   AudioCall c(AudioCall::Kind::PlayMusic);
   c.file = file;
   c.loop = loop;
-  calls_.push_back(c);
+  keep(std::move(c));
   music_ = file;
 }
 
 void RecordingAudio::haltMusic() {
-  calls_.emplace_back(AudioCall::Kind::StopMusic);
+  keep(AudioCall(AudioCall::Kind::StopMusic));
   music_.clear();
 }
 
 void RecordingAudio::applyMusicVolume(float volume) {
   AudioCall c(AudioCall::Kind::MusicVolume);
   c.volume = volume;
-  calls_.push_back(c);
+  keep(std::move(c));
 }
 
 bool RecordingAudio::startEffect(EffectId id, const std::string& file, bool loop, float pitch, float pan, float gain) {
@@ -56,7 +71,7 @@ bool RecordingAudio::startEffect(EffectId id, const std::string& file, bool loop
   c.pan = pan;
   c.gain = gain;
   c.id = id;
-  calls_.push_back(c);
+  keep(std::move(c));
   playing_.insert(id);
   return true;
 }
@@ -64,19 +79,19 @@ bool RecordingAudio::startEffect(EffectId id, const std::string& file, bool loop
 void RecordingAudio::haltEffect(EffectId id) {
   AudioCall c(AudioCall::Kind::StopEffect);
   c.id = id;
-  calls_.push_back(c);
+  keep(std::move(c));
   playing_.erase(id);
 }
 
 void RecordingAudio::haltAllEffects() {
-  calls_.emplace_back(AudioCall::Kind::StopAllEffects);
+  keep(AudioCall(AudioCall::Kind::StopAllEffects));
   playing_.clear();
 }
 
 void RecordingAudio::applyEffectsVolume(float volume) {
   AudioCall c(AudioCall::Kind::EffectsVolume);
   c.volume = volume;
-  calls_.push_back(c);
+  keep(std::move(c));
 }
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/render/sdl/band_workers.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace eng {
 
@@ -15,41 +16,60 @@ BandWorkers::~BandWorkers() {
   for (std::thread& t : threads_) t.join();
 }
 
-void BandWorkers::run(int n, const std::function<void(int)>& job) {
-  n = std::clamp(n, 1, bands_);
-  if (n == 1) {
-    job(0);
+template <class Ready>
+void BandWorkers::await(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Ready ready) {
+  if (ready()) return;
+  lock.unlock();
+  constexpr auto kWatch = std::chrono::microseconds(200);
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  lock.lock();
+  cv.wait(lock, ready);
+}
+
+void BandWorkers::run(int n, int threads, const std::function<void(int)>& job) {
+  threads = std::clamp(threads, 1, bands_);
+  if (threads == 1 || n <= 1) {
+    for (int b = 0; b < n; ++b) job(b);
     return;
   }
   if (threads_.empty())
-    for (int b = 1; b < bands_; ++b) threads_.emplace_back([this, b] { work(b); });
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_ = &job;
-    active_ = n;
-    remaining_ = n - 1;
-    ++generation_;
-  }
-  wake_.notify_all();
-  job(0);
+    for (int t = 1; t < bands_; ++t) threads_.emplace_back([this, t] { work(t); });
   std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [this] { return remaining_ == 0; });
+  job_ = &job;
+  threads_active_ = threads;
+  next_ = 0;
+  total_ = n;
+  finished_ = 0;
+  ++generation_;
+  lock.unlock();
+  wake_.notify_all();
+  lock.lock();
+  takeBands(lock);
+  const int total = total_;
+  await(lock, done_, [this, total] { return finished_.load() == total; });
   job_ = nullptr;
 }
 
-void BandWorkers::work(int band) {
-  unsigned seen = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-    if (stopping_) return;
-    seen = generation_;
-    if (band >= active_) continue;  // a run with fewer bands than threads
+void BandWorkers::takeBands(std::unique_lock<std::mutex>& lock) {
+  while (next_ < total_) {
+    const int band = next_++;
     const std::function<void(int)>* job = job_;
     lock.unlock();
     (*job)(band);
     lock.lock();
-    if (--remaining_ == 0) done_.notify_one();
+    if (++finished_ == total_) done_.notify_one();
+  }
+}
+
+void BandWorkers::work(int thread) {
+  unsigned seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    await(lock, wake_, [&] { return stopping_.load() || generation_.load() != seen; });
+    if (stopping_) return;
+    seen = generation_;
+    if (thread < threads_active_) takeBands(lock);
   }
 }
 

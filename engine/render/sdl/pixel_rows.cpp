@@ -33,6 +33,52 @@ void gatherScalar(const std::uint32_t* texels, int pitch, std::int32_t u, std::i
   for (int i = 0; i < n; ++i, u += du, v += dv) out[i] = texels[std::ptrdiff_t(v >> 16) * pitch + (u >> 16)];
 }
 
+void bilinearRowClipped(const std::uint32_t* texels, int pitch, int minU, int maxU, int minV, int maxV,
+                        std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv, int n, std::uint32_t* out) {
+  auto at = [&](std::int64_t x, std::int64_t y) {
+    return x < minU || x > maxU || y < minV || y > maxV ? 0u : texels[y * pitch + x];
+  };
+  for (int i = 0; i < n; ++i, u += du, v += dv) {
+    const std::int64_t x = u >> 16, y = v >> 16;  // the floor, negative positions included
+    out[i] = bilinear(at(x, y), at(x + 1, y), at(x, y + 1), at(x + 1, y + 1), std::uint32_t(u >> kWeightShift) & kWeightMask,
+                      std::uint32_t(v >> kWeightShift) & kWeightMask);
+  }
+}
+
+void bilinearDownScalar(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n,
+                        std::uint16_t* out) {
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < 4; ++c)
+      out[4 * i + c] = std::uint16_t((top[i] >> (8 * c) & 0xFF) * (128 - fy) + (bottom[i] >> (8 * c) & 0xFF) * fy);
+}
+
+void bilinearAcrossScalar(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t x = std::int64_t(u) + std::int64_t(i) * du;
+    const std::uint16_t* left = columns + 4 * (x >> 16);
+    const std::uint32_t fx = std::uint32_t(x >> kWeightShift) & kWeightMask;
+    std::uint32_t p = 0;
+    for (int c = 0; c < 4; ++c) p |= ((left[c] * (128 - fx) + left[c + 4] * fx + 8192) >> 14) << (8 * c);
+    out[i] = p;
+  }
+}
+
+namespace {
+
+// bilinearRow as the plain loop (positions in 64 bits: the step past the
+// last one may leave the 32-bit range).
+void bilinearRowPlain(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                      std::int32_t dv, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t x = std::int64_t(u) + std::int64_t(i) * du, y = std::int64_t(v) + std::int64_t(i) * dv;
+    const std::uint32_t* p = texels + (y >> 16) * pitch + (x >> 16);
+    out[i] = bilinear(p[0], p[1], p[pitch], p[pitch + 1], std::uint32_t(x >> kWeightShift) & kWeightMask,
+                      std::uint32_t(y >> kWeightShift) & kWeightMask);
+  }
+}
+
+}  // namespace
+
 #if CORAL_PIXEL_ROWS_SSE2
 
 namespace {
@@ -141,6 +187,132 @@ CORAL_AVX2 int blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, i
   return i;
 }
 
+// The two texels at `a` and the two at `b`, a's in the low half.
+CORAL_AVX2 inline __m128i texelPairs(const std::uint32_t* a, const std::uint32_t* b) {
+  const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(b)));
+}
+
+// `bilinear1` for two pixels, their texel pairs `top` and `bottom` from
+// `texelPairs`; `wy` and `wx` as there, per 128-bit half.
+CORAL_AVX2 inline __m256i bilinear2(__m128i top, __m128i bottom, __m256i wy, __m256i wx) {
+  // Left and right texels' channels side by side within each half.
+  const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                              10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i t = _mm256_cvtepu8_epi16(top), bt = _mm256_cvtepu8_epi16(bottom);
+  const __m256i down = _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bt, t), wy));
+  const __m256i leftRight = _mm256_shuffle_epi8(down, interleave);
+  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(leftRight, wx), _mm256_set1_epi32(1 << 13)), 14);
+}
+
+// Eight pixels of bilinearRow from the positions in `us` and `vs`: two
+// pixels per step, k in the low 128-bit half and k + 4 in the high one (the
+// unpacks, shuffles and multiply-adds keep to their halves, so the packs
+// put the eight back in order). Eight pixels among clear texels only (the
+// clear parts of pictures) are clear without the arithmetic.
+CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, __m256i us, __m256i vs, std::uint32_t* out) {
+  const __m256i rowHalf = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m256i factors = _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
+  alignas(32) std::int32_t index[8];
+  const __m256i columnAndRow = _mm256_or_si256(_mm256_srli_epi32(us, 16), _mm256_and_si256(vs, rowHalf));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_madd_epi16(columnAndRow, factors));
+  __m128i top[4], bottom[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::uint32_t *a = texels + index[k], *b = texels + index[k + 4];
+    top[k] = texelPairs(a, b);
+    bottom[k] = texelPairs(a + pitch, b + pitch);
+  }
+  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(top[0], top[1]), _mm_or_si128(top[2], top[3])),
+                                   _mm_or_si128(_mm_or_si128(bottom[0], bottom[1]), _mm_or_si128(bottom[2], bottom[3])));
+  if (_mm_testz_si128(any, any)) {
+    store8(out, _mm256_setzero_si256());
+    return;
+  }
+  const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
+  const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
+  const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, kWeightShift), mask);
+  const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
+  const __m256i wy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
+  const __m256i r0 = bilinear2(top[0], bottom[0], _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
+  const __m256i r1 = bilinear2(top[1], bottom[1], _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
+  const __m256i r2 = bilinear2(top[2], bottom[2], _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
+  const __m256i r3 = bilinear2(top[3], bottom[3], _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
+  store8(out, _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3)));
+}
+
+// bilinearRow for n >= 8, eight pixels at a time; the last eight end at n,
+// sampling again some pixels before them (to the same values).
+CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
+                                std::int32_t du, std::int32_t dv, int n, std::uint32_t* out) {
+  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i dus = _mm256_mullo_epi32(_mm256_set1_epi32(du), steps);
+  const __m256i dvs = _mm256_mullo_epi32(_mm256_set1_epi32(dv), steps);
+  __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), dus), vs = _mm256_add_epi32(_mm256_set1_epi32(v), dvs);
+  const __m256i du8 = _mm256_set1_epi32(times(du, 8)), dv8 = _mm256_set1_epi32(times(dv, 8));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    bilinear8(texels, pitch, us, vs, out + i);
+    us = _mm256_add_epi32(us, du8);
+    vs = _mm256_add_epi32(vs, dv8);
+  }
+  if (i == n) return;
+  const std::uint32_t last = std::uint32_t(n - 8);
+  bilinear8(texels, pitch, _mm256_add_epi32(_mm256_set1_epi32(times(du, last) + u), dus),
+            _mm256_add_epi32(_mm256_set1_epi32(times(dv, last) + v), dvs), out + last);
+}
+
+// bilinearDown eight texels at a time; returns how many it did.
+CORAL_AVX2 int bilinearDownAvx2(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n,
+                                std::uint16_t* out) {
+  const __m256i wy = _mm256_set1_epi16(short(fy));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = load8(top + i), b = load8(bottom + i);
+    for (int half = 0; half < 2; ++half) {
+      const __m256i t16 = _mm256_cvtepu8_epi16(half ? _mm256_extracti128_si256(t, 1) : _mm256_castsi256_si128(t));
+      const __m256i b16 = _mm256_cvtepu8_epi16(half ? _mm256_extracti128_si256(b, 1) : _mm256_castsi256_si128(b));
+      const __m256i down = _mm256_add_epi16(_mm256_slli_epi16(t16, 7), _mm256_mullo_epi16(_mm256_sub_epi16(b16, t16), wy));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * i + 16 * half), down);
+    }
+  }
+  return i;
+}
+
+// Eight pixels of bilinearAcross from the positions in `us`, k and k + 4
+// in the two halves as in bilinear8.
+CORAL_AVX2 __attribute__((always_inline)) inline void across8(const std::uint16_t* columns, __m256i us, std::uint32_t* out) {
+  const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
+                                              10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+  const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
+  const __m256i round = _mm256_set1_epi32(1 << 13);
+  alignas(32) std::int32_t column[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(column), _mm256_srli_epi32(us, 16));
+  const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
+  const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
+  const __m256i w[4] = {_mm256_shuffle_epi32(wx, 0x00), _mm256_shuffle_epi32(wx, 0x55), _mm256_shuffle_epi32(wx, 0xAA),
+                        _mm256_shuffle_epi32(wx, 0xFF)};
+  __m256i r[4];
+  for (int k = 0; k < 4; ++k) {
+    const __m256i pair = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(columns + 4 * column[k + 4]),
+                                             reinterpret_cast<const __m128i*>(columns + 4 * column[k]));
+    r[k] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(pair, interleave), w[k]), round), 14);
+  }
+  store8(out, _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3])));
+}
+
+// bilinearAcross for n >= 8, eight pixels at a time, the last eight ending
+// at n (as bilinearRowAvx2 does).
+CORAL_AVX2 void bilinearAcrossAvx2(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n,
+                                   std::uint32_t* out) {
+  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
+  const __m256i dus = _mm256_mullo_epi32(_mm256_set1_epi32(du), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) across8(columns, _mm256_add_epi32(_mm256_set1_epi32(times(du, std::uint32_t(i)) + u), dus), out + i);
+  if (i < n)
+    across8(columns, _mm256_add_epi32(_mm256_set1_epi32(times(du, std::uint32_t(n - 8)) + u), dus), out + n - 8);
+}
+
 #undef CORAL_AVX2
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -192,38 +364,137 @@ void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Mo
   blendModulatedScalar(in + i, out + i, n - i, m);
 }
 
-// Four positions at a time: the texel row and column as the two 16-bit
-// halves of each lane, multiplied by (pitch, 1) and summed in one step.
-// That needs every row, column and the pitch below 32768.
+namespace {
+
+// Four positions along a line in 16.16, u + i * du and v + i * dv for
+// i < 4, stepped four at a time (lanes add without overflow traps; inside
+// a picture they never wrap), and their texels' indices row * pitch +
+// column: the row and column as the two 16-bit halves of each lane,
+// multiplied by (pitch, 1) and summed in one step, which needs rows,
+// columns and the pitch between -32768 and 32767.
+struct Line4 {
+  Line4(std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, int pitch)
+      : us(_mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, times(du, 2), times(du, 3)))),
+        vs(_mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, times(dv, 2), times(dv, 3)))),
+        du4(_mm_set1_epi32(times(du, 4))), dv4(_mm_set1_epi32(times(dv, 4))),
+        factors(_mm_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u))) {}
+  void next() {
+    us = _mm_add_epi32(us, du4);
+    vs = _mm_add_epi32(vs, dv4);
+  }
+  void indices(std::int32_t* out) const {
+    const __m128i rowHalf = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+    const __m128i columnAndRow = _mm_or_si128(_mm_srli_epi32(us, 16), _mm_and_si128(vs, rowHalf));
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_madd_epi16(columnAndRow, factors));
+  }
+  // The first of the four.
+  std::int32_t u() const { return _mm_cvtsi128_si32(us); }
+  std::int32_t v() const { return _mm_cvtsi128_si32(vs); }
+
+  static std::int32_t times(std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); }
+  __m128i us, vs;
+  const __m128i du4, dv4, factors;
+};
+
+}  // namespace
+
+// Four positions at a time (Line4), which needs every row, column and the
+// pitch below 32768.
 void gather(const std::uint32_t* texels, int pitch, int rows, std::int32_t u, std::int32_t v, std::int32_t du,
             std::int32_t dv, int n, std::uint32_t* out) {
   if (pitch >= 0x8000 || rows >= 0x8000) {
     gatherScalar(texels, pitch, u, v, du, dv, n, out);
     return;
   }
-  // Lanes add without overflow traps; inside the picture they never wrap.
-  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
-  __m128i us = _mm_add_epi32(_mm_set1_epi32(u), _mm_setr_epi32(0, du, times(du, 2), times(du, 3)));
-  __m128i vs = _mm_add_epi32(_mm_set1_epi32(v), _mm_setr_epi32(0, dv, times(dv, 2), times(dv, 3)));
-  const __m128i du4 = _mm_set1_epi32(times(du, 4)), dv4 = _mm_set1_epi32(times(dv, 4));
-  const __m128i rowHalf = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
-  const __m128i factors = _mm_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
+  Line4 line(u, v, du, dv, pitch);
   alignas(16) std::int32_t index[4];
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i columnAndRow = _mm_or_si128(_mm_srli_epi32(us, 16), _mm_and_si128(vs, rowHalf));
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_madd_epi16(columnAndRow, factors));
+  for (; i + 4 <= n; i += 4, line.next()) {
+    line.indices(index);
     out[i] = texels[index[0]];
     out[i + 1] = texels[index[1]];
     out[i + 2] = texels[index[2]];
     out[i + 3] = texels[index[3]];
-    us = _mm_add_epi32(us, du4);
-    vs = _mm_add_epi32(vs, dv4);
   }
-  gatherScalar(texels, pitch, _mm_cvtsi128_si32(us), _mm_cvtsi128_si32(vs), du, dv, n - i, out + i);
+  gatherScalar(texels, pitch, line.u(), line.v(), du, dv, n - i, out + i);
+}
+
+// One pixel sampled from its two texel pairs (the low eight bytes of `top`
+// and `bottom`): down first, t * 128 + (b - t) * fy in 16-bit lanes (every
+// value and partial sum fits), then across in 32-bit lanes, left times
+// 128 - fx plus right times fx in one multiply-add. The sums are exactly
+// those of `bilinear`, rounded the same way; the result is the pixel's four
+// channels, one per 32-bit lane.
+inline __m128i bilinear1(__m128i top, __m128i bottom, __m128i fy, __m128i wx) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t = _mm_unpacklo_epi8(top, zero), b = _mm_unpacklo_epi8(bottom, zero);
+  const __m128i down = _mm_add_epi16(_mm_slli_epi16(t, 7), _mm_mullo_epi16(_mm_sub_epi16(b, t), fy));
+  const __m128i leftRight = _mm_unpacklo_epi16(down, _mm_srli_si128(down, 8));
+  return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(leftRight, wx), _mm_set1_epi32(1 << 13)), 14);
+}
+
+// Four positions at a time: their texel indices as in `gather`, the weights
+// in the lanes the multiplies want, each pixel's pairs loaded eight bytes
+// at a time.
+void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                 std::int32_t dv, int n, std::uint32_t* out) {
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2 && n >= 8) return bilinearRowAvx2(texels, pitch, u, v, du, dv, n, out);
+#endif
+  Line4 line(u, v, du, dv, pitch);
+  const __m128i mask = _mm_set1_epi32(int(kWeightMask)), full = _mm_set1_epi32(128);
+  alignas(16) std::int32_t index[4];
+  auto pair = [](const std::uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  int i = 0;
+  for (; i + 4 <= n; i += 4, line.next()) {
+    line.indices(index);
+    const __m128i fx = _mm_and_si128(_mm_srli_epi32(line.us, kWeightShift), mask);
+    const __m128i fy = _mm_and_si128(_mm_srli_epi32(line.vs, kWeightShift), mask);
+    // (128 - fx, fx) in the low and high halves of each lane; fy in both.
+    const __m128i wx = _mm_or_si128(_mm_sub_epi32(full, fx), _mm_slli_epi32(fx, 16));
+    const __m128i wy = _mm_or_si128(fy, _mm_slli_epi32(fy, 16));
+    const std::uint32_t* p0 = texels + index[0];
+    const std::uint32_t* p1 = texels + index[1];
+    const std::uint32_t* p2 = texels + index[2];
+    const std::uint32_t* p3 = texels + index[3];
+    const __m128i r0 = bilinear1(pair(p0), pair(p0 + pitch), _mm_shuffle_epi32(wy, 0x00), _mm_shuffle_epi32(wx, 0x00));
+    const __m128i r1 = bilinear1(pair(p1), pair(p1 + pitch), _mm_shuffle_epi32(wy, 0x55), _mm_shuffle_epi32(wx, 0x55));
+    const __m128i r2 = bilinear1(pair(p2), pair(p2 + pitch), _mm_shuffle_epi32(wy, 0xAA), _mm_shuffle_epi32(wx, 0xAA));
+    const __m128i r3 = bilinear1(pair(p3), pair(p3 + pitch), _mm_shuffle_epi32(wy, 0xFF), _mm_shuffle_epi32(wx, 0xFF));
+    store(out + i, _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3)));
+  }
+  bilinearRowPlain(texels, pitch, line.u(), line.v(), du, dv, n - i, out + i);
+}
+
+void bilinearDown(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n, std::uint16_t* out) {
+  int i = 0;
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2) i = bilinearDownAvx2(top, bottom, fy, n, out);
+#endif
+  bilinearDownScalar(top + i, bottom + i, fy, n - i, out + 4 * i);
+}
+
+void bilinearAcross(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out) {
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2 && n >= 8) return bilinearAcrossAvx2(columns, u, du, n, out);
+#endif
+  bilinearAcrossScalar(columns, u, du, n, out);
 }
 
 #else
+
+void bilinearDown(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n, std::uint16_t* out) {
+  bilinearDownScalar(top, bottom, fy, n, out);
+}
+
+void bilinearAcross(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out) {
+  bilinearAcrossScalar(columns, u, du, n, out);
+}
+
+void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                 std::int32_t dv, int n, std::uint32_t* out) {
+  bilinearRowPlain(texels, pitch, u, v, du, dv, n, out);
+}
 
 void gather(const std::uint32_t* texels, int pitch, int, std::int32_t u, std::int32_t v, std::int32_t du,
             std::int32_t dv, int n, std::uint32_t* out) {

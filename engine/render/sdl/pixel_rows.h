@@ -1,6 +1,7 @@
 // Pixel arithmetic of the headless canvas on premultiplied ARGB8888 words
 // (alpha in the top byte): "source over" of a row of texels onto a row of
-// pixels, plain or tinted and faded, and texels gathered along a line.
+// pixels, plain or tinted and faded, texels gathered along a line (nearest
+// texel), and pictures sampled between texels along a line (bilinear).
 //
 // The inline word functions are the reference. The row functions give
 // exactly the same bits; where the target has SSE2 they work on four
@@ -52,5 +53,61 @@ void gather(const std::uint32_t* texels, int pitch, int rows, std::int32_t u, st
             std::int32_t dv, int n, std::uint32_t* out);
 void gatherScalar(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
                   std::int32_t dv, int n, std::uint32_t* out);
+
+// Bilinear sampling works on positions in 16.16 fixed point that are
+// already half a texel back from the pixel centre they sample: position
+// (u, v) lies between texel (u >> 16, v >> 16) and its right and lower
+// neighbours, weighted by the fractions in 128ths, (u >> 9) & 127 across
+// and (v >> 9) & 127 down. All arithmetic is integer, so every target gives
+// the same bits.
+inline constexpr int kWeightShift = 9;
+inline constexpr std::uint32_t kWeightMask = 127;
+
+// The four texels p00 (left, top), p10 (right, top), p01 (left, bottom) and
+// p11 weighted by (128 - fx, fx) across and (128 - fy, fy) down, each
+// channel rounded. Premultiplied texels give a premultiplied result (no
+// channel above its alpha).
+inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_t p01, std::uint32_t p11,
+                              std::uint32_t fx, std::uint32_t fy) {
+  // Two channels at a time, 32 bits apart (blue and red, green and alpha):
+  // each weighted sum stays below 2^22, so neither reaches the other.
+  auto blueRed = [](std::uint32_t p) { return std::uint64_t(p & 0xFFu) | std::uint64_t(p & 0xFF0000u) << 16; };
+  auto greenAlpha = [](std::uint32_t p) { return std::uint64_t(p >> 8 & 0xFFu) | std::uint64_t(p >> 24) << 32; };
+  const std::uint64_t w00 = (128 - fx) * (128 - fy), w10 = fx * (128 - fy), w01 = (128 - fx) * fy, w11 = fx * fy;
+  constexpr std::uint64_t kHalf = 0x0000200000002000ull;  // rounds both sums
+  const std::uint64_t br =
+      w00 * blueRed(p00) + w10 * blueRed(p10) + w01 * blueRed(p01) + w11 * blueRed(p11) + kHalf;
+  const std::uint64_t ga =
+      w00 * greenAlpha(p00) + w10 * greenAlpha(p10) + w01 * greenAlpha(p01) + w11 * greenAlpha(p11) + kHalf;
+  return std::uint32_t(br >> 14 & 0xFF) | std::uint32_t(ga >> 14 & 0xFF) << 8 | std::uint32_t(br >> 46 & 0xFF) << 16 |
+         std::uint32_t(ga >> 46 & 0xFF) << 24;
+}
+
+// out[i] for i < n: the picture sampled at (u + i * du, v + i * dv), with
+// the texels of column u >> 16 and the one right of it, of row v >> 16 and
+// the one below it. `bilinearRow` reads all of them without checks, so
+// they must be readable (a picture with a border of clear texels may be
+// sampled from column and row -1 on), with columns and rows between -1 and
+// 32766 and the pitch below 32768.
+void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                 std::int32_t dv, int n, std::uint32_t* out);
+// The same for any positions: texels outside columns [minU, maxU] and rows
+// [minV, maxV] count as clear (zero), so pictures get soft edges.
+void bilinearRowClipped(const std::uint32_t* texels, int pitch, int minU, int maxU, int minV, int maxV,
+                        std::int64_t u, std::int64_t v, std::int64_t du, std::int64_t dv, int n, std::uint32_t* out);
+
+// Pictures sampled without turning take the same sums in two steps, each
+// row of pixels from the same two rows of texels. `bilinearDown`: for
+// i < n, the four channels (blue, green, red, alpha) of top[i] and
+// bottom[i] blended down, t * (128 - fy) + b * fy, into out[4 i ...].
+// `bilinearAcross`: out[i] for i < n from those at 16.16 position
+// u + i * du (column u >> 16 and the one right of it), blended across and
+// rounded: the very value `bilinear` gives.
+void bilinearDown(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n, std::uint16_t* out);
+void bilinearAcross(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out);
+// The plain loops of both, for tests.
+void bilinearDownScalar(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n,
+                        std::uint16_t* out);
+void bilinearAcrossScalar(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out);
 
 }  // namespace eng::pixel_rows

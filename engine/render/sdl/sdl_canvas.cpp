@@ -71,6 +71,53 @@ inline void narrow(float f0, float k, float r, float lo, float hi, int& from, in
   }
 }
 
+// floor(f * 65536 + 0.5): a texel position in 16.16 fixed point, rounded,
+// held within +-2^40 so positions and their steps never overflow.
+inline std::int64_t toFixed(float f) {
+  const double x = std::clamp(double(f) * 65536.0 + 0.5, -1099511627776.0, 1099511627776.0);
+  const std::int64_t i = std::int64_t(x);
+  return i - (double(i) > x ? 1 : 0);
+}
+
+// Narrows [from, to) to the steps k with lo <= p + k * d <= hi, exactly.
+// `r` is 1 / d: the bounds it gives are well within a step of the true ones
+// (or beyond the span), so they are searched from one step out.
+inline void stepsWithin(std::int64_t p, std::int64_t d, float r, std::int64_t lo, std::int64_t hi, int& from,
+                        int& to) {
+  if (from >= to) return;
+  if (d == 0) {
+    if (p < lo || p > hi) to = from;
+    return;
+  }
+  float k0 = float(lo - p) * r, k1 = float(hi - p) * r;
+  if (k0 > k1) std::swap(k0, k1);
+  const float first = float(from - 1), last = float(to);
+  const int a0 = std::max(from, ceilToInt(std::clamp(k0, first, last)) - 1);
+  const int b0 = std::min(to - 1, floorToInt(std::clamp(k1, first, last)) + 1);
+  auto inside = [&](int k) {
+    const std::int64_t q = p + std::int64_t(k) * d;
+    return q >= lo && q <= hi;
+  };
+  int a = a0, b = b0;
+  while (a <= b && !inside(a)) ++a;
+  while (b >= a && !inside(b)) --b;
+  if (a > b) {
+    to = from;
+    return;
+  }
+  from = a, to = b + 1;
+}
+
+// Whole-texel steps with pixel centres on texel centres: every sample falls
+// on one texel, so the nearest texel is the exact copy bilinear sampling
+// would give (within float noise far below a weight step).
+bool onTexelGrid(const Affine& t) {
+  auto whole = [](float f, float within) { return std::fabs(f - std::round(f)) < within; };
+  constexpr float kStep = 1e-5f, kOffset = 1.0f / 1024;
+  return whole(t.a, kStep) && whole(t.b, kStep) && whole(t.c, kStep) && whole(t.d, kStep) &&
+         whole(t.a * 0.5f + t.c * 0.5f + t.tx - 0.5f, kOffset) && whole(t.b * 0.5f + t.d * 0.5f + t.ty - 0.5f, kOffset);
+}
+
 }  // namespace
 
 namespace {
@@ -78,6 +125,7 @@ namespace {
 // it, waking the threads costs more than it saves).
 int bandCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 constexpr float kParallelArea = 65536;
+constexpr int kBandsPerThread = 3;
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target)
@@ -136,9 +184,12 @@ void SdlCanvas::drawPending() {
     const Rect box = b.toOutput.apply(b.dest);
     area += std::min(box.size.width, float(target_->w)) * std::min(box.size.height, float(target_->h));
   }
-  const int bands = scalarReference_ || area < kParallelArea ? 1 : maxBands_;
+  const int threads = scalarReference_ || area < kParallelArea ? 1 : maxBands_;
+  // A few bands per thread, taken in turn: a thread that wakes late leaves
+  // its rows to the others.
+  const int bands = threads == 1 ? 1 : threads * kBandsPerThread;
   const bool clearPending = clearPending_;
-  workers_.run(bands, [&](int band) {
+  workers_.run(bands, threads, [&](int band) {
     const int top = target_->h * band / bands, bottom = target_->h * (band + 1) / bands;
     bool bandClear = clearPending;
     for (const Blit& b : pending_) blitDirect(b, top, bottom, bandClear);
@@ -175,27 +226,34 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
     return it->second.gpu || it->second.pixels ? &it->second : nullptr;
   Texture t;
   if (target_) {
-    // The direct path blends premultiplied texels in the target's format.
-    if ((t.pixels = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0))) {
+    // The direct path blends premultiplied texels in the target's format,
+    // kept with a border one texel wide of clear ones, so sampling between
+    // texels at the picture's edges reads clear outside it without checks.
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0);
+    if (converted)
+      t.pixels = SDL_CreateRGBSurfaceWithFormat(0, converted->w + 2, converted->h + 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (t.pixels) {
+      std::memset(t.pixels->pixels, 0, std::size_t(t.pixels->h) * std::size_t(t.pixels->pitch));
+      t.width = converted->w, t.height = converted->h, t.pitch = t.pixels->pitch / 4;
+      t.origin = static_cast<std::uint32_t*>(t.pixels->pixels) + t.pitch + 1;
       t.opaque = true;
-      t.spans.resize(std::size_t(t.pixels->h));
-      for (int y = 0; y < t.pixels->h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(t.pixels->pixels) +
-                                                     std::ptrdiff_t(y) * t.pixels->pitch);
+      t.spans.resize(std::size_t(t.height));
+      for (int y = 0; y < t.height; ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(converted->pixels) +
+                                                                std::ptrdiff_t(y) * converted->pitch);
+        std::uint32_t* row = t.origin + std::ptrdiff_t(y) * t.pitch;
         Texture::Span& span = t.spans[std::size_t(y)];
-        span.lo = t.pixels->w;
-        int runStart = 0;
-        for (int x = 0; x < t.pixels->w; ++x) {
-          const std::uint32_t p = row[x], a = p >> 24;
+        span.lo = t.width;
+        for (int x = 0; x < t.width; ++x) {
+          const std::uint32_t p = in[x], a = p >> 24;
           t.opaque = t.opaque && a == 255;
           row[x] = (a << 24) | (scaleLanes(p & 0xFF00FFu, a)) | (scaleLanes((p >> 8) & 0xFFu, a) << 8);
           if (row[x] != 0) span.lo = std::min(span.lo, x), span.hi = x + 1;
-          if (a != 255) runStart = x + 1;
-          if (x + 1 - runStart > span.solidHi - span.solidLo) span.solidLo = runStart, span.solidHi = x + 1;
         }
         if (span.lo >= span.hi) span = {};
       }
     }
+    SDL_FreeSurface(converted);
   } else if ((t.gpu = SDL_CreateTextureFromSurface(renderer_, image.surface()))) {
     SDL_SetTextureBlendMode(t.gpu, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.gpu, SDL_ScaleModeLinear);
@@ -243,9 +301,13 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   const Color3 tint = blit.tint;
   const std::uint8_t opacity = blit.opacity;
   SDL_Surface& dst = *target_;
-  const SDL_Surface& src = *texture.pixels;
   // Node space -> source texels: x from the left, y from the top row.
   const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
+  // Rows the picture cannot reach even sampled between texels (half a texel
+  // beyond its edges) are not this band's: nothing more to work out.
+  const Rect reachable = m.apply(Rect{dest.minX() - 0.5f / kx, dest.minY() - 0.5f / ky, dest.size.width + 1 / kx,
+                                      dest.size.height + 1 / ky});
+  if (!(reachable.maxY() >= float(bandTop) && reachable.minY() <= float(bandBottom))) return;
   const Affine nodeToTexel{kx, 0, 0, -ky, source.minX() - dest.minX() * kx, source.minY() + dest.maxY() * ky};
   const float det = m.a * m.d - m.b * m.c;
   if (std::fabs(det) < 1e-12f) return;  // squashed flat: nothing covers a pixel centre
@@ -254,9 +316,13 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   // than feeding NaN into the integer row bounds.
   for (float f : {t.a, t.b, t.c, t.d, t.tx, t.ty})
     if (!std::isfinite(f)) return;
+  const bool filtered = !nearest_ && !onTexelGrid(t);
 
-  // Output rows and columns the quad can touch.
-  const Rect box = m.apply(dest);
+  // Output rows and columns the quad can touch; sampled between texels, it
+  // fades out over half a texel beyond its edges.
+  const float reachX = filtered ? 0.5f / kx : 0, reachY = filtered ? 0.5f / ky : 0;
+  const Rect box = m.apply(Rect{dest.minX() - reachX, dest.minY() - reachY, dest.size.width + 2 * reachX,
+                                dest.size.height + 2 * reachY});
   const int x0 = std::max(0, floorToInt(std::max(box.minX(), -1e6f)));
   const int x1 = std::min(dst.w, ceilToInt(std::min(box.maxX(), 1e6f)));
   const int y0 = std::max(bandTop, floorToInt(std::max(box.minY(), -1e6f)));
@@ -265,7 +331,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
 
   // Texels inside the source rectangle (and the image).
   const float sx0 = std::max(0.0f, source.minX()), sy0 = std::max(0.0f, source.minY());
-  const float sx1 = std::min(float(src.w), source.maxX()), sy1 = std::min(float(src.h), source.maxY());
+  const float sx1 = std::min(float(texture.width), source.maxX()), sy1 = std::min(float(texture.height), source.maxY());
   if (sx0 >= sx1 || sy0 >= sy1) return;
   const int maxU = int(std::ceil(sx1)) - 1, maxV = int(std::ceil(sy1)) - 1;
   const int minU = int(sx0), minV = int(sy0);
@@ -280,9 +346,8 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
       plain ? pixel_rows::blendScalar(in, out, n) : pixel_rows::blendModulatedScalar(in, out, n, mod);
     }
   };
-  const auto* srcPixels = static_cast<const std::uint8_t*>(src.pixels);
-  const auto* srcTexels = static_cast<const std::uint32_t*>(src.pixels);
-  const int texelPitch = src.pitch / 4;  // ARGB8888 rows are whole words
+  const std::uint32_t* srcTexels = texture.origin;
+  const int texelPitch = texture.pitch;
   constexpr float kOne = 65536.0f;  // 16.16 fixed point along the row
   const std::int32_t du = std::int32_t(std::lround(t.a * kOne)), dv = std::int32_t(std::lround(t.b * kOne));
   // Unturned and unscaled along the row (most pictures): one source row per
@@ -291,7 +356,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
 
   // The first picture of a frame, opaque and in step, clears only the pixels
   // it does not cover; anything else starts from the cleared frame.
-  const bool covering = clearPending && fast && plain && texture.opaque && inStep;
+  const bool covering = clearPending && fast && plain && texture.opaque && inStep && !filtered;
   if (!covering && clearPending) clearRows(bandTop, bandBottom);
   clearPending = false;
   auto clearRow = [&](std::uint32_t* row, int from, int to) {
@@ -303,6 +368,12 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   if (covering) {
     for (int y = bandTop; y < y0; ++y) clearRow(rowAt(y), 0, dst.w);
     for (int y = y1; y < bandBottom; ++y) clearRow(rowAt(y), 0, dst.w);
+  }
+
+  if (filtered) {
+    const bool whole = minU == 0 && minV == 0 && maxU == texture.width - 1 && maxV == texture.height - 1;
+    drawFiltered(t, srcTexels, texelPitch, {minU, maxU, minV, maxV}, whole, x0, x1, y0, y1, blendRow);
+    return;
   }
 
   // narrow ignores tiny steps; the reference divides.
@@ -363,7 +434,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
         const int iv = std::clamp(v >> 16, minV, maxV);
         int first = std::clamp(u >> 16, minU, maxU);
         int count = std::min(to - from, maxU - first + 1);
-        const auto* in = reinterpret_cast<const std::uint32_t*>(srcPixels + std::ptrdiff_t(iv) * src.pitch);
+        const std::uint32_t* in = srcTexels + std::ptrdiff_t(iv) * texelPitch;
         if (plain && texture.opaque) {
           clearRow(row, 0, x0 + from);
           clearRow(row, x0 + from + count, dst.w);
@@ -375,19 +446,17 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
           continue;
         }
         // Zero texels change nothing: only the row's span of others is
-        // blended, and plain opaque texels are copied.
+        // blended (the row code copies blocks of opaque ones).
         const Texture::Span cover = texture.spans[std::size_t(iv)];
-        const int lo = std::max(first, cover.lo), hi = std::min(first + count, cover.hi);
+        const int lo = std::max(first, cover.lo);
+        int hi = std::min(first + count, cover.hi);
         if (lo >= hi) continue;
+        // Zero texels leave pixels as they are, so the span is stretched
+        // over those beyond it to whole blocks of eight where the row has
+        // them: no pixel by pixel tail.
+        hi = std::min(first + count, lo + (hi - lo + 7) / 8 * 8);
         std::uint32_t* o = out + from - first;  // o[i] is the pixel of texel in[i]
-        if (!plain) {
-          blendRow(in + lo, o + lo, hi - lo);
-          continue;
-        }
-        const int solidLo = std::clamp(cover.solidLo, lo, hi), solidHi = std::clamp(cover.solidHi, solidLo, hi);
-        blendRow(in + lo, o + lo, solidLo - lo);
-        std::memcpy(o + solidLo, in + solidLo, std::size_t(solidHi - solidLo) * sizeof(std::uint32_t));
-        blendRow(in + solidHi, o + solidHi, hi - solidHi);
+        blendRow(in + lo, o + lo, hi - lo);
         continue;
       }
       // Texels are gathered a batch at a time and blended as a row. Clamped:
@@ -405,7 +474,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
       for (int x = from; x < to; x += kBatch) {
         const int n = std::min(kBatch, to - x);
         if (unclamped) {
-          pixel_rows::gather(srcTexels, texelPitch, src.h, u, v, du, dv, n, texels);
+          pixel_rows::gather(srcTexels, texelPitch, texture.height, u, v, du, dv, n, texels);
           u += n * du, v += n * dv;
         } else {
           for (int i = 0; i < n; ++i, u += du, v += dv) {
@@ -415,6 +484,103 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
         }
         blendRow(texels, out + x, n);
       }
+    }
+  }
+}
+
+template <class BlendRow>
+void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole,
+                             int x0, int x1, int y0, int y1, const BlendRow& blendRow) {
+  // Plain copies: lambdas below use them (clang 14 cannot capture bindings).
+  const int minU = texelBox.minU, maxU = texelBox.maxU, minV = texelBox.minV, maxV = texelBox.maxV;
+  const bool fast = !scalarReference_;
+  // Positions in 16.16, half a texel back from the pixel centres: at the
+  // centre of pixel (0, 0), then per pixel along a row and per row. Each
+  // pixel's position is exact integer arithmetic from these, whichever
+  // band draws it.
+  const std::int64_t u00 = toFixed(t.a * 0.5f + t.c * 0.5f + t.tx - 0.5f);
+  const std::int64_t v00 = toFixed(t.b * 0.5f + t.d * 0.5f + t.ty - 0.5f);
+  const std::int64_t du = toFixed(t.a), dv = toFixed(t.b), duRow = toFixed(t.c), dvRow = toFixed(t.d);
+  // 1 / step, for narrowing the spans.
+  const float ru = du ? 1.0f / float(du) : 0, rv = dv ? 1.0f / float(dv) : 0;
+  auto fixedAt = [](int texel) { return std::int64_t(texel) * 65536; };
+  constexpr int kBatch = 256;
+  std::uint32_t samples[kBatch + 8];
+  // Clear samples blend to nothing: a batch is made whole blocks of eight
+  // where the row has the pixels, so it blends without a tail.
+  auto blendBatch = [&](std::uint32_t* out, int x, int n) {
+    if (const int whole8 = (n + 7) / 8 * 8; x0 + x + whole8 <= target_->w) {
+      std::fill(samples + n, samples + whole8, 0u);
+      n = whole8;
+    }
+    blendRow(samples, out + x, n);
+  };
+  // Not turned, not shrunk across, and the whole image: each row of pixels
+  // samples the same two rows of texels, blended down once per texel column
+  // of a batch and then across per pixel. The pixels' span along the row is
+  // the same on every row.
+  if (fast && whole && dv == 0 && duRow == 0 && du != 0 && std::abs(du) <= 65536) {
+    int from = 0, to = x1 - x0;
+    const std::int64_t u = u00 + x0 * du;
+    stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
+    std::uint16_t columns[4 * (kBatch + 2)];
+    for (int y = y0; y < y1 && from < to; ++y) {
+      const std::int64_t v = v00 + y * dvRow;
+      if (v < fixedAt(minV - 1) || v > fixedAt(maxV + 1) - 1) continue;
+      const std::uint32_t* top = texels + (v >> 16) * pitch;
+      const std::uint32_t fy = std::uint32_t(v >> pixel_rows::kWeightShift) & pixel_rows::kWeightMask;
+      std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
+                                                           std::ptrdiff_t(y) * target_->pitch) + x0;
+      for (int x = from; x < to; x += kBatch) {
+        const int end = std::min(to, x + kBatch);
+        const std::int64_t first = u + x * du, last = u + (end - 1) * du;
+        const std::int64_t left = std::min(first, last) >> 16;  // the batch's texel columns, and one more
+        const int count = int((std::max(first, last) >> 16) - left) + 2;
+        pixel_rows::bilinearDown(top + left, top + pitch + left, fy, count, columns);
+        pixel_rows::bilinearAcross(columns, std::int32_t(first - left * 65536), std::int32_t(du), end - x, samples);
+        blendBatch(out, x, end - x);
+      }
+    }
+    return;
+  }
+  for (int y = y0; y < y1; ++y) {
+    // The row's first pixel.
+    const std::int64_t u = u00 + x0 * du + y * duRow, v = v00 + x0 * dv + y * dvRow;
+    // Pixels that reach any texel of the picture...
+    int from = 0, to = x1 - x0;
+    stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
+    stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
+    if (from >= to) continue;
+    // ... and those sampled without checks (the reference checks every
+    // texel): all of them when the picture is the whole image, whose clear
+    // border the texels outside it come from, else those whose four texels
+    // are all inside it.
+    int inFrom = from, inTo = to;
+    if (!whole) {
+      stepsWithin(u, du, ru, fixedAt(minU), fixedAt(maxU) - 1, inFrom, inTo);
+      stepsWithin(v, dv, rv, fixedAt(minV), fixedAt(maxV) - 1, inFrom, inTo);
+    }
+    if (!fast || inFrom >= inTo) inFrom = inTo = to;
+    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
+                                                         std::ptrdiff_t(y) * target_->pitch) + x0;
+    // Samples of the pixels [a, b) of the batch starting at x.
+    auto clipped = [&](int x, int a, int b) {
+      if (a < b)
+        pixel_rows::bilinearRowClipped(texels, pitch, minU, maxU, minV, maxV, u + a * du, v + a * dv, du, dv, b - a,
+                                       samples + (a - x));
+    };
+    for (int x = from; x < to; x += kBatch) {
+      const int end = std::min(to, x + kBatch);
+      const int a = std::clamp(inFrom, x, end), b = std::clamp(inTo, a, end);
+      clipped(x, x, a);
+      if (a < b) {
+        // Inside, positions and (for more than one pixel) steps fit in 32 bits.
+        const bool one = b - a == 1;
+        pixel_rows::bilinearRow(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv),
+                                one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
+      }
+      clipped(x, b, end);
+      blendBatch(out, x, end - x);
     }
   }
 }

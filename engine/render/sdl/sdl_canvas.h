@@ -10,12 +10,17 @@
 // software triangles read outside their buffers on some large triangles in
 // the SDL this project builds against, and its modulated and turned copies
 // are several times too slow. The canvas maps every output pixel centre
-// through the inverse of the same full transform (nearest texel), multiplies
-// by tint and opacity and blends "source over", a row at a time
-// (pixel_rows.h): zero texels at the ends of rows are skipped, opaque runs
-// copied, and the frame's clear is left to the pixels the first picture
-// does not cover when that picture is opaque. Flat rectangles and text go
-// through the SDL renderer on both (flushed in order with the pictures).
+// through the inverse of the same full transform and samples the picture
+// between its four nearest texels (bilinear, fixed point, premultiplied,
+// clear outside the picture, so edges come out soft), multiplies by tint
+// and opacity and blends "source over", a row at a time (pixel_rows.h).
+// A picture on the pixel grid (whole-texel steps, pixel centres on texel
+// centres: unturned or turned by quarters, at scale 1, on whole pixels) is
+// copied texel for texel instead, as it samples to exactly that: zero
+// texels at the ends of rows are skipped, and the frame's clear is left to
+// the pixels the first picture does not cover when that picture is opaque.
+// Flat rectangles and text go through the SDL renderer on both (flushed in
+// order with the pictures).
 //
 // On the direct path the pictures of a frame are kept until something else
 // must be drawn (a fill, text, the end of the frame) and then drawn in
@@ -71,20 +76,27 @@ class SdlCanvas final : public Canvas {
   // clears every frame at once, for tests holding the fast paths to the
   // same pixels.
   void setScalarReference(bool on) { scalarReference_ = on; }
+  // Direct path only: takes the nearest texel for every picture, as the
+  // canvas once did, instead of sampling between texels wherever a picture
+  // is scaled, turned or off the pixel grid (tests and benchmarks compare
+  // the two).
+  void setNearestSampling(bool on) { nearest_ = on; }
   // Direct path: at most this many bands drawn at once (1: one thread).
   void setMaxBands(int bands) { maxBands_ = std::max(1, std::min(bands, workers_.bands())); }
+  int maxBands() const { return maxBands_; }
 
  private:
   struct Texture {
     SDL_Texture* gpu = nullptr;      // renderer path
-    SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy
-    bool opaque = false;             // every texel of `pixels` has alpha 255
-    // Per row of `pixels`: the texels from the first to the last one that is
-    // not zero (fully transparent), [lo, hi), lo == hi for an empty row; and
-    // the longest run of opaque ones, [solidLo, solidHi).
+    SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy, with a clear border
+    std::uint32_t* origin = nullptr;         // the image's top left texel in `pixels`
+    int width = 0, height = 0;       // the image's, without the border
+    int pitch = 0;                   // words from one row of `pixels` to the next
+    bool opaque = false;             // every texel of the image has alpha 255
+    // Per row of the image: the texels from the first to the last one that
+    // is not zero (fully transparent), [lo, hi), lo == hi for an empty row.
     struct Span {
       int lo = 0, hi = 0;
-      int solidLo = 0, solidHi = 0;
     };
     std::vector<Span> spans;
   };
@@ -104,6 +116,16 @@ class SdlCanvas final : public Canvas {
   // One picture into the rows [bandTop, bandBottom) of the target.
   // `clearPending` is the band's: its clear has not been done yet.
   void blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& clearPending);
+  // Columns and rows of the texels a picture shows.
+  struct TexelBox {
+    int minU, maxU, minV, maxV;
+  };
+  // The rows [y0, y1) and columns [x0, x1) of a picture sampled between
+  // texels through `t` (output pixels to texels), blended by `blendRow`.
+  template <class BlendRow>
+  // `whole`: the picture is all of its image, so its border may be read.
+  void drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole, int x0,
+                    int x1, int y0, int y1, const BlendRow& blendRow);
   void clearRows(int top, int bottom);
   void clearNow();
 
@@ -113,6 +135,7 @@ class SdlCanvas final : public Canvas {
   bool clearPending_ = false;
   std::uint32_t clearPixel_ = 0;  // the clear colour in the target's format
   bool scalarReference_ = false;
+  bool nearest_ = false;
   std::vector<Blit> pending_;
   BandWorkers workers_;
   int maxBands_;

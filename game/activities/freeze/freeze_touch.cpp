@@ -133,6 +133,7 @@ bool GamePlaySceneFreeze::touchArmed(Vec2 p, Vec2 gl) {
   }
   if (armed(bowlReady_, hit(bowl_, p))) {
     bowlHeld_ = true;
+    bowl_->stopAllActions();  // a release's way home ends here
     panelTimeline_->gotoFrameAndPause(390);
   }
   if (armed(tickPouredReady_, hit(tick_, p))) {
@@ -170,6 +171,7 @@ bool GamePlaySceneFreeze::touchArmed(Vec2 p, Vec2 gl) {
   }
   if (armed(brushReady_, hit(brush_, p))) {
     brushHeld_ = true;
+    brush_->stopAllActions();
     hand_.showAt(kBrushHint);
     mainTimeline_->gotoFrameAndPause(415);
   }
@@ -180,6 +182,7 @@ bool GamePlaySceneFreeze::touchArmed(Vec2 p, Vec2 gl) {
   }
   if (armed(glueReady_, hit(glue_, p))) {
     glueHeld_ = true;
+    glue_->stopAllActions();
     iceTimeline_[4]->gotoFrameAndPause(375);
   }
   const Vec2 worksPoint = houseWorks_->toNode(gl);
@@ -187,6 +190,7 @@ bool GamePlaySceneFreeze::touchArmed(Vec2 p, Vec2 gl) {
   for (int n = 0; n < 2; ++n) {
     if (armed(partReady_[n], hit(housePart_[n], worksPoint))) {
       partHeld_[n] = true;
+      housePart_[n]->stopAllActions();
       iceTimeline_[4]->gotoFrameAndPause(kPartPause[n]);
       hand_.hide();
     }
@@ -198,6 +202,7 @@ bool GamePlaySceneFreeze::touchArmed(Vec2 p, Vec2 gl) {
   }
   if (armed(tray5Ready_, trayHit(5))) {
     bandageHeld_ = true;
+    bandage_->stopAllActions();
     button(5)->stopAllActions();
     trayItem_[4]->setVisible(false);
     bandage_->setVisible(true);
@@ -232,6 +237,7 @@ bool GamePlaySceneFreeze::touchArmed(Vec2 p, Vec2 gl) {
   }
   if (armed(paintbrushReady_, hit(paintbrush_, p))) {
     paintbrushHeld_ = true;
+    paintbrush_->stopAllActions();
     mainTimeline_->gotoFrameAndPause(1165);
   }
   if (armed(tray8Ready_, trayHit(8))) {
@@ -381,8 +387,9 @@ void GamePlaySceneFreeze::releaseTools() {
   if (litterHeld_[i]) {
     litterHeld_[i] = false;
     hand_.hide();
-    activity::sendHome(litter_[i], litterRest_[i], kHomeSeconds);
-    runAction(act::sequence({act::delay(kHomeSeconds), act::call([this, i] { activity::pulse(*this, litter_[i]); })}));
+    // On the item, so that picking it up again ends the pulse to come too.
+    activity::sendHomeThen(litter_[i], litterRest_[i], kHomeSeconds, kHomeSeconds,
+                           [this, i] { activity::pulse(*this, litter_[i]); });
   }
   if (brushHeld_) {
     brushHeld_ = false;

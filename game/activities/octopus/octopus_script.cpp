@@ -149,9 +149,11 @@ void GamePlaySceneOctupusStuck::binIn() {
 // Step 9, one counted drop of litter item i (the gate is closed and the
 // count raised already). The next item in order becomes pickable again, so
 // an item binned before can come back; the fifth counted drop ends the step
-// and arms step 10 (second tray button 3).
+// and arms step 10 (second tray button 3). A drop after the fifth (an item
+// still pickable until the items are scaled away) is counted like the
+// others and does not run the ending again.
 void GamePlaySceneOctupusStuck::litterBinned(int i) {
-  const bool last = binned_ >= kLitter;
+  const bool last = binned_ == kLitter;
   on(this, {then([this, i] {
               droppedLitter_->setPicture("Level2/" + std::to_string(i + 1) + ".png");
               litter_[i]->setVisible(false);

@@ -517,6 +517,9 @@ void GamePlaySceneLevel3::step20Swatch(int i) {
 void GamePlaySceneLevel3::step20Ticked() {
   tickButton_->setVisible(false);
   swatchEnabled_.fill(false);
+  // The hidden panel's page buttons would show its swatches again and let
+  // a tap recolour the ship after it is painted.
+  colourPageEnabled_.fill(false);
   colourPanel_->setVisible(false);
   ready_[14] = false;
   eng::Timeline* wt2 = workingTimelines_[1];

@@ -129,6 +129,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
     playEffect("sounds/selection.mp3");
     stopTool(toolButtons_[0]);
     held_[1] = true;
+    key_->stopAllActions();  // a release's way home ends here
     workingTimelines_[0]->gotoFrameAndPause(kKeyFrame);
   }
   // g. The fish's two targets, looked up on every touch.
@@ -144,6 +145,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
     playEffect("sounds/selection.mp3");
     stopTool(toolButtons_[1]);
     held_[3] = true;
+    bandage_->stopAllActions();
     bandage_->setVisible(true);
     toolItems_[1]->setVisible(false);
     handHint_.showAt(kHintAtBody);
@@ -158,6 +160,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
   if (ready_[5] && hit(stethoscope_, p)) {
     playEffect("sounds/selection.mp3");
     held_[5] = true;
+    stethoscope_->stopAllActions();
     handHint_.showAt(kHintAtBody);
     workingTimelines_[0]->gotoFrameAndPause(kStethoscopeFrame);
   }
@@ -171,6 +174,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
   if (ready_[7] && hit(syringe_, p)) {
     playEffect("sounds/selection.mp3");
     held_[7] = true;
+    syringe_->stopAllActions();
     handHint_.showAt(kHintAtBody);
     mainTimeline_->gotoFrameAndPause(kSyringeFrame);
   }
@@ -287,6 +291,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
   if (ready_[16] && hit(paintbrush_, p)) {
     playEffect("sounds/selection.mp3");
     held_[16] = true;
+    paintbrush_->stopAllActions();
     workingTimelines_[1]->gotoFrameAndPause(kPaintbrushFrame);
   }
   return true;

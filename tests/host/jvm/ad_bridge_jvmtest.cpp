@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "android/native_entry.h"
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni/jni_host_bridge.h"
 #include "game/ads/root.h"
@@ -43,6 +44,23 @@ TEST_F(AdBridgeJvm, FetchesTheIdentifierThenForwardsRequestsInOrder) {
   EXPECT_EQ(Root::getInstance(), bridge);
   EXPECT_EQ(hostCalls(), "");  // no second identifier request
   EXPECT_EQ(takeVmOutput(), "");
+}
+
+// The device library's load hook: the VM calls it when the host activity
+// loads the library, and from then on the ad bridge reaches the activity.
+TEST(LibraryLoad, InstallsTheJniBridgeForTheVmThatLoadsIt) {
+  ASSERT_NE(testVm(), nullptr) << "the Java VM did not start";
+  HostBridge::replaceShared(nullptr);
+  ASSERT_STREQ(HostBridge::shared().name(), "null");
+
+  EXPECT_EQ(JNI_OnLoad(testVm(), nullptr), JNI_VERSION_1_6);
+  EXPECT_STREQ(HostBridge::shared().name(), "jni");
+  takeVmOutput();
+  hostCalls();
+  EXPECT_TRUE(HostBridge::shared().callStatic(Root::kHostClass, "showAd", HostBridge::kIntSignature, 1).done());
+  EXPECT_EQ(hostCalls(), "showAd 1");
+  EXPECT_EQ(takeVmOutput(), "");
+  HostBridge::replaceShared(nullptr);
 }
 
 }  // namespace

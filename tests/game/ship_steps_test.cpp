@@ -1,0 +1,243 @@
+// The ship repair as the child sees and hears it: the opening once the big
+// banner is closed, then one row per step (per part, nail, mark and piece
+// where a step works through several), with its trigger, the time until
+// the next step is ready, the sounds, the timeline calls and the hand
+// hint's place.
+#include <gtest/gtest.h>
+
+#include "engine/input/input_router.h"
+#include "engine/scene/node.h"
+#include "engine/script/node_path.h"
+#include "game/activities/ship/ship_scene.h"
+#include "tests/game/step_table_fixture.h"
+
+namespace {
+
+using namespace steptable;
+
+const char* const kMain = "Level3.csb";
+const char* const kW1 = "Level3_Working1.csb";
+const char* const kW2 = "Level3_Working2.csb";
+const char* const kW3 = "Level3_Working3.csb";
+const char* const kLevelUp = "levelUpMenu_0.csb";
+const Sound kTapped = once("sounds/selection.mp3");
+const Sound kDone = once("sounds/completion.mp3");
+const Sound kPieces = once("sounds/drag-pieces.mp3");
+std::string n(int i) { return std::to_string(i); }
+const Hand kAtBody = handAt(600, 245);
+const Hand kAtShip = handAt(465, 160);
+
+// Steps 9 and 11: four parts, then four nails, onto the ship.
+std::vector<Row> shipRows() {
+  std::vector<Row> rows;
+  const float partFrames[4] = {185, 295, 410, 525};
+  const float nailFrames[4] = {720, 840, 950, 1075};
+  for (int i = 1; i <= 4; ++i) {
+    Row r{"9 ship part " + n(i), {drag("itemRepair" + n(i), "dummyShip")}, 1.5, {kTapped, kPieces, cheer()},
+          {pauseAt(kW2, partFrames[i - 1]), play(kW2, "itemMove" + n(i)), loop(kW2, "itemBlink" + n(i + 1))}, kAtShip};
+    if (i == 4) {
+      r.ready = 2.2;
+      r.sounds = {kTapped, kPieces, kDone, cheer()};
+      r.anims.pop_back();
+    }
+    rows.push_back(r);
+  }
+  rows.push_back({"10 tool button 6", {tap("btn6")}, 2.4, {kTapped, once("sounds/nails.mp3"), cheer()},
+                  {play(kW2, "nailIn"), loop(kW2, "nailBlink1")}});
+  for (int i = 1; i <= 4; ++i) {
+    Row r{"11 nail " + n(i), {drag("nail" + n(i), "dummyShip")}, 1.5, {kTapped, kPieces, cheer()},
+          {pauseAt(kW2, nailFrames[i - 1]), play(kW2, "nailMove" + n(i)), loop(kW2, "nailBlink" + n(i + 1))}, kAtShip};
+    if (i == 4) {
+      r.ready = 3;
+      r.sounds = {kTapped, kPieces, kDone, cheer()};
+      r.anims.pop_back();
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Step 13: the hammer on its four marks.
+std::vector<Row> hammerRows() {
+  std::vector<Row> rows;
+  const float frames[4] = {1275, 1530, 1775, 2020};
+  for (int i = 1; i <= 4; ++i) {
+    Row r{"13 hammer on mark " + n(i), {drag("hammer", "hand" + n(i))}, 5, {kTapped, looped("sounds/hammer.mp3"), cheer()},
+          {pauseAt(kW2, frames[i - 1]), play(kW2, "hammerMove" + n(i)), loop(kW2, "hammerBlink" + n(i + 1))}};
+    if (i == 4) {
+      r.ready = 6.5;
+      r.sounds = {kTapped, looped("sounds/hammer.mp3"), kDone, cheer()};
+      r.anims.pop_back();
+    }
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// Steps 15 to 17: three sets of three pieces, each onto its slot.
+std::vector<Row> pieceRows() {
+  struct Set {
+    const char* prefix;
+    const char* hint;
+    float frames[3];
+    const char* slot;
+  };
+  const Set sets[3] = {{"p", "hand", {110, 240, 375}, "dummy1"},
+                       {"pp", "handd", {545, 655, 785}, "dummy2"},
+                       {"ppp", "handdd", {955, 1080, 1205}, "dummy3"}};
+  std::vector<Row> rows;
+  for (int s = 0; s < 3; ++s) {
+    for (int i = 1; i <= 3; ++i) {
+      const std::string piece = sets[s].prefix + n(i);
+      Row r{n(15 + s) + " piece " + piece, {drag(piece, sets[s].slot)}, 1.5, {kTapped, kPieces, cheer()},
+            {pauseAt(kW3, sets[s].frames[i - 1]), play(kW3, piece), loop(kW3, sets[s].hint + n(i + 1))}};
+      if (i == 3) {
+        r.sounds = {kTapped, kPieces, kDone, cheer()};
+        r.anims.pop_back();
+        if (s < 2) {
+          r.ready = 4.5;
+          r.anims.push_back(play(kW3, "partsIn" + n(s + 2)));
+          r.anims.push_back(loop(kW3, sets[s + 1].hint + std::string("1")));
+        } else {
+          r.ready = 3;
+        }
+      }
+      rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+std::vector<Row> shipRepairRows() {
+  std::vector<Row> rows = {
+      {"0 tool button 1",
+       {tap("btn1")},
+       6.2,
+       {kTapped, cheer()},
+       {play(kW1, "cageIn"), loop(kW1, "cought"), play(kW1, "keyIn"), loop(kW1, "keyBlink")}},
+      {"1 key onto the lock", {drag("key", "lock")}, 4.5, {kTapped, cheer()},
+       {pauseAt(kW1, 670), play(kW1, "keyMove"), play(kW1, "cageOut")}, noHand()},
+      {"2 the fish", {tap("fishDummy")}, 2.7, {kTapped, cheer()}, {play(kW1, "fishBig")}, noHand()},
+      {"3 bandage over the body",
+       {rub("btn2", "bpDummy")},
+       0.9,
+       {kTapped, looped("sounds/cotton.mp3"), kDone, once("sounds/level1/dirtdone.mp3"), cheer()},
+       {},
+       kAtBody},
+      {"4 tool button 3", {tap("btn3")}, 2.7, {kTapped}, {play(kW1, "bpIn"), loop(kW1, "bpBlink")}},
+      {"5 stethoscope onto the body", {drag("bp", "bpDummy")}, 8.7,
+       {kTapped, looped("sounds/stethoscope.mp3"), cheer()}, {pauseAt(kW1, 1110), play(kW1, "bpMove")}, kAtBody},
+      {"6 tool button 4", {tap("btn4")}, 2.7, {kTapped}, {play(kMain, "sringeIn"), loop(kMain, "sringeBlink")}},
+      {"7 syringe onto the body", {drag("sringe", "bpDummy")}, 8.2, {kTapped, cheer()},
+       {pauseAt(kMain, 150), play(kMain, "sringeMove"), play(kMain, "gridOut"), play(kW1, "fishOut")}, kAtBody},
+      {"8 tool button 5", {tap("btn5")}, 4.4, {kTapped, cheer()},
+       {play(kW2, "shipIn"), play(kW2, "repairIn"), loop(kW2, "itemBlink1")}},
+  };
+  for (const Row& r : shipRows()) rows.push_back(r);
+  rows.push_back({"12 tool button 7", {tap("btn7")}, 2.4, {kTapped, cheer()},
+                  {play(kW2, "hammerIn"), loop(kW2, "hammerBlink1")}});
+  for (const Row& r : hammerRows()) rows.push_back(r);
+  rows.push_back({"14 tool button 8", {tap("btn8")}, 3.2, {kTapped, cheer()},
+                  {play(kW3, "partsIn1"), loop(kW3, "hand1")}});
+  for (const Row& r : pieceRows()) rows.push_back(r);
+  const std::vector<Row> rest = {
+      {"18 tick after the pieces", {tap("tickBtn")}, 5.2, {kTapped, cheer(), cheer()},
+       {play(kW3, "out"), pauseAt(kW3, 1390), play(kW2, "flagMove"), play(kMain, "gridOut1")}},
+      {"19 paint button", {tap("btnpaint")}, 0.2, {kTapped}, {}},
+      {"20 a colour from the second page", {tap("gridButn1"), tap("br5")}, 0, {kTapped, kTapped}, {}},
+      {"20 tick after the colour", {tap("tickBtn")}, 0.2, {kTapped}, {loop(kW2, "hand")}},
+      {"21 paintbrush over the ship",
+       {rub("paintbrush", "working2/ship")},
+       0.9,
+       {kTapped, looped("sounds/paint-brush.mp3"), kDone, once("sounds/level1/dirtdone.mp3"), cheer()},
+       {pauseAt(kW2, 2410), loop(kMain, "blink")},
+       noHand()},
+      {"22 first category opened", {tap("btnD1")}, 0, {kTapped}, {}},
+      {"22 a picture of it onto its mark",
+       {drag("tray0_3", "handdd1")},
+       1.0,
+       {kTapped, once("sounds/dressUp/speaking/*"), kDone, cheer()},
+       {},
+       {},
+       true},
+      {"22 second category opened", {tap("btnD2")}, 0, {kTapped}, {}},
+      {"22 a picture of it onto its mark: completion",
+       {drag("tray1_4", "handdd2")},
+       1.48,
+       {kTapped, once("sounds/dressUp/speaking/*"), once("sounds/star-particles-2.mp3"),
+        once("sounds/congratulation.mp3"), kDone, cheer()},
+       {play(kLevelUp, "ToyRewardGiven"), loop(kLevelUp, "TextAni")}},
+  };
+  rows.insert(rows.end(), rest.begin(), rest.end());
+  return rows;
+}
+
+class ShipSteps : public StepTable {
+ protected:
+  // The scene with the big banner closed and the opening over.
+  void open() {
+    run(GamePlaySceneLevel3::createScene());
+    frames(1);
+    closeBigBanner();
+    advance(16.2);
+  }
+  // The rows before the first whose step begins with `step`.
+  static std::vector<Row> rowsBefore(const std::string& step) {
+    std::vector<Row> rows = shipRepairRows();
+    auto end = rows.begin();
+    while (end != rows.end() && end->step.rfind(step, 0) != 0) ++end;
+    return {rows.begin(), end};
+  }
+};
+
+TEST_F(ShipSteps, TheOpeningAndEveryStepSoundAnimateAndArmTheNextOnTime) {
+  run(GamePlaySceneLevel3::createScene());
+  frames(1);
+  mark();
+  closeBigBanner();  // seen at the next 2 s check
+  advance(16.2);
+  std::string why;
+  // The close button's touch plays the banner's selection sound.
+  EXPECT_TRUE(matches(since(), {kTapped},
+                      {play("promotion/BigBannerland.csb", "Empty"), loop(kW1, "fish1"), play(kW1, "sharkIn"),
+                       loop(kW1, "sharkEnjoy"), play(kMain, "gridIn")},
+                      &why))
+      << "the opening" << why;
+  playToTheLevelUpMenu(shipRepairRows());
+}
+
+// The paintbrush let go off the ship and picked up again on its way home
+// stays in the hand (its move home and the "hand" loop after it end).
+TEST_F(ShipSteps, ThePaintbrushPickedUpAgainOnItsWayHomeStaysInTheHand) {
+  open();
+  ASSERT_TRUE(playRows(rowsBefore("21 ")));
+  const eng::Vec2 away{700, 520};
+  eng::InputRouter& input = eng::InputRouter::instance();
+  drag(eng::touchPointOf(*node("paintbrush")), away);
+  frames(2);
+  input.injectTouchDown(0, eng::touchPointOf(*node("paintbrush")));
+  frames(1);
+  input.injectTouchMove(0, away);
+  frames(1);
+  advance(0.8);
+  EXPECT_TRUE(node("paintbrush")->visible());
+  EXPECT_NEAR(node("paintbrush")->position().x, away.x, 1e-3);
+  EXPECT_NEAR(node("paintbrush")->position().y, away.y, 1e-3);
+  input.injectTouchUp(0, away);
+}
+
+// Every tool button and the paint button, once used, start nothing when
+// tapped again at any later step.
+TEST_F(ShipSteps, AUsedButtonTappedAgainStartsNothing) {
+  const std::vector<SecondTap> used = {
+      {"0 tool button 1", steptable::tap("btn1")}, {"3 bandage over the body", steptable::tap("btn2")},
+      {"4 tool button 3", steptable::tap("btn3")}, {"6 tool button 4", steptable::tap("btn4")},
+      {"8 tool button 5", steptable::tap("btn5")}, {"10 tool button 6", steptable::tap("btn6")},
+      {"12 tool button 7", steptable::tap("btn7")}, {"14 tool button 8", steptable::tap("btn8")},
+      {"19 paint button", steptable::tap("btnpaint")},
+  };
+  open();
+  EXPECT_TRUE(playRows(shipRepairRows(), std::nullopt, used));
+}
+
+}  // namespace
