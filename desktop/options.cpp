@@ -29,9 +29,10 @@ bool toInteger(const char* text, long& out) {
 const char* helpText() {
   return "usage: coral_desktop [options]\n"
          "\n"
-         "Runs the game in a 960 x 640 window (resizable, stretched to fit); the mouse\n"
-         "is the finger, Escape and Backspace are the back key, minimising the window\n"
-         "sends the game to the background.\n"
+         "Runs the game in a 960 x 640 window (resizable, stretched to fit); the left\n"
+         "mouse button is the finger, the right one pins a second finger until it is\n"
+         "pressed again or the left button is let go, Escape and Backspace are the back\n"
+         "key, minimising the window sends the game to the background.\n"
          "\n"
          "  --headless              no window and no audio device; game time runs as fast\n"
          "                          as the machine can, at real time while an HTTP request\n"

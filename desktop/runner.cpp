@@ -15,6 +15,7 @@
 
 #include "desktop/demo.h"
 #include "desktop/host_setup.h"
+#include "desktop/mouse_fingers.h"
 #include "desktop/show_names.h"
 #include "engine/audio/audio.h"
 #include "engine/base/log.h"
@@ -162,7 +163,7 @@ class Runner {
   double nextShot_ = 0;
   int shotNumber_ = 0;
   Clock::time_point lastFrame_ = Clock::now();
-  bool mouseDown_ = false;
+  MouseFingers mouse_;
   bool background_ = false;
   bool traceBroken_ = false;
   bool secondsEnded_ = false;  // --seconds ended the game
@@ -278,6 +279,8 @@ bool Runner::openDevice() {
   }
   renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
   renderer_->install();
+  // The mark of a finger pinned with the right button, over the window's frames.
+  if (!headless_) renderer_->setOverlay([this](eng::Canvas& canvas) { mouse_.drawMark(canvas); });
   // The runner's per-frame work wraps the renderer's frame.
   eng::Engine::instance().setDrawHook([this] {
     everyFrame();
@@ -383,19 +386,9 @@ void Runner::pumpEvents() {
         quit_ = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
-          mouseDown_ = true;
-          input.touchesBegan({{0, {float(e.button.x), float(e.button.y)}}});
-        }
-        break;
       case SDL_MOUSEMOTION:
-        if (mouseDown_) input.touchesMoved({{0, {float(e.motion.x), float(e.motion.y)}}});
-        break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
-          mouseDown_ = false;
-          input.touchesEnded({{0, {float(e.button.x), float(e.button.y)}}});
-        }
+        mouse_.handle(e);
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {

@@ -196,6 +196,7 @@ std::string FrameRenderer::captureNow(const std::string& fileName) {
   const std::string path = capturePath(fileName);
   const bool ok = frame && writePng(*frame, path);
   trace("capture %s %s", path.c_str(), ok ? "ok" : "failed");
+  if (overlay_) overlay_(device_.canvas());
   device_.present();
   return ok ? path : std::string();
 }
@@ -215,6 +216,7 @@ void FrameRenderer::renderFrame() {
       if (c.done) MainQueue::instance().post([done = std::move(c.done), ok, path] { done(ok, path); });
     }
   }
+  if (overlay_) overlay_(device_.canvas());
   device_.present();
 }
 

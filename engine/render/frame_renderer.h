@@ -53,6 +53,9 @@ class FrameRenderer {
   std::string captureNow(const std::string& fileName);
 
   void setClearColor(Color4 c) { clear_ = c; }
+  // Draws over every frame shown, after its captures are taken (the desktop
+  // runner's marks): seen in the window, never in a capture.
+  void setOverlay(std::function<void(Canvas&)> draw) { overlay_ = std::move(draw); }
   RenderDevice& device() { return device_; }
   std::uint64_t framesDrawn() const { return framesDrawn_; }
   // A capture is waiting for the next drawn frame.
@@ -68,6 +71,7 @@ class FrameRenderer {
 
   RenderDevice& device_;
   Color4 clear_{0, 0, 0, 255};
+  std::function<void(Canvas&)> overlay_;
   std::vector<DrawItem> items_;
   std::vector<Capture> captures_;
   std::uint64_t framesDrawn_ = 0;

@@ -27,11 +27,13 @@ constexpr int kRubMoves = 300;
 constexpr std::size_t kMaxScriptBytes = 4u << 20;
 // The longest wait: its frames must fit a 32-bit count (about 2.3 years).
 constexpr double kMaxWaitSeconds = 2147483647.0 * kFrame;
+// Held fingers are numbered 1 to kHeldFingers.
+constexpr int kHeldFingers = 9;
 
 // --- parsing -----------------------------------------------------------------
 
 enum class Op {
-  Wait, Tap, Down, Move, Up, Drag, Rub, Key,
+  Wait, Tap, Down, Move, Up, Drag, Rub, Key, TouchDown, TouchMove, TouchUp,
   ExpectStore, ExpectVisible, ExpectHidden, ExpectScene, ExpectLayer,
   DumpStore, DumpTree, Screenshot,
 };
@@ -49,7 +51,7 @@ struct Command {
   std::string text;  // the command as written, for messages
   double seconds = 0;
   Place a, b;
-  int count = 0;
+  int count = 0;  // drag and rub: moves; touch-*: the held finger
   KeyCode key = KeyCode::Unknown;
   std::string word, value;  // store key and value, class name, file
 };
@@ -252,6 +254,19 @@ Parsed parse(std::string_view text, const EachCommand& each) {
     } else if (name == "up") {
       cmd.op = Op::Up;
       if (!argCount(0)) return fail(usage + "takes no arguments");
+    } else if (name == "touch-down" || name == "touch-move" || name == "touch-up") {
+      cmd.op = name == "touch-down" ? Op::TouchDown : name == "touch-move" ? Op::TouchMove : Op::TouchUp;
+      auto n = args.empty() ? std::nullopt : integerOf(args[0]);
+      if (!n || *n < 1 || *n > kHeldFingers) return fail(usage + "expected a finger number from 1 to 9");
+      cmd.count = int(*n);
+      if (cmd.op == Op::TouchUp) {
+        if (!argCount(1)) return fail(usage + "expected a finger number and nothing more");
+      } else {
+        std::string error;
+        const int used = placeOf(args, 1, cmd.a, error);
+        if (used == 0) return fail(usage + error);
+        if (args.size() != std::size_t(used) + 1) return fail(usage + "expected N X Y or N @PATH and nothing more");
+      }
     } else if (name == "drag" || name == "rub") {
       cmd.op = name == "drag" ? Op::Drag : Op::Rub;
       cmd.count = name == "drag" ? kDragMoves : kRubMoves;
@@ -316,10 +331,10 @@ class Runner {
 
   // Runs one command; returns the empty text or why it failed.
   std::string execute(const Command& c);
-  // Lifts a finger left down by a failed script.
+  // Lifts the fingers left down by a failed script.
   void cleanUp() {
-    if (down_) InputRouter::instance().injectTouchCancel(touchId_, finger_);
-    down_ = false;
+    cancel(finger_);
+    for (Finger& f : held_) cancel(f);
   }
 
  private:
@@ -334,19 +349,32 @@ class Runner {
   // The design point of a place, or why there is none.
   std::optional<Vec2> pointOf(const Place& p, std::string& error, Rect* box = nullptr);
   std::string needsGame();
-  void touchDown(Vec2 p);
-  void touchMove(Vec2 p);
-  void touchUp();
+
+  // A finger: the one of tap, down, move, up, drag and rub, or a held one
+  // of touch-down, touch-move and touch-up. Each down gets a touch id of
+  // its own, so the game sees held fingers and the other finger as
+  // separate touches.
+  struct Finger {
+    bool down = false;
+    int id = 0;
+    Vec2 at;
+  };
+  void touchDown(Finger& f, Vec2 p);
+  void touchMove(Finger& f, Vec2 p);
+  void touchUp(Finger& f);
+  void cancel(Finger& f) {
+    if (f.down) router().injectTouchCancel(f.id, f.at);
+    f.down = false;
+  }
 
   std::string expectStore(const std::string& key, const std::string& value);
   void dumpTree(const Node& n, int depth);
 
   const Options& options_;
   Result& result_;
-  bool down_ = false;
-  int touchId_ = 0;
+  Finger finger_;
+  Finger held_[kHeldFingers];  // finger N is held_[N - 1]
   int nextTouchId_ = 1;
-  Vec2 finger_;
   double owed_ = 0;  // seconds of waiting not yet stepped (within half a frame)
 };
 
@@ -363,23 +391,21 @@ std::optional<Vec2> Runner::pointOf(const Place& p, std::string& error, Rect* bo
   return touchPointOf(*n);
 }
 
-void Runner::touchDown(Vec2 p) {
-  down_ = true;
-  touchId_ = nextTouchId_++;
-  finger_ = p;
-  router().injectTouchDown(touchId_, p);
+void Runner::touchDown(Finger& f, Vec2 p) {
+  f = {true, nextTouchId_++, p};
+  router().injectTouchDown(f.id, p);
   frame();
 }
 
-void Runner::touchMove(Vec2 p) {
-  finger_ = p;
-  router().injectTouchMove(touchId_, p);
+void Runner::touchMove(Finger& f, Vec2 p) {
+  f.at = p;
+  router().injectTouchMove(f.id, p);
   frame();
 }
 
-void Runner::touchUp() {
-  down_ = false;
-  router().injectTouchUp(touchId_, finger_);
+void Runner::touchUp(Finger& f) {
+  f.down = false;
+  router().injectTouchUp(f.id, f.at);
   frame();
 }
 
@@ -406,48 +432,67 @@ std::string Runner::execute(const Command& c) {
     case Op::Tap:
     case Op::Down: {
       if (auto e = needsGame(); !e.empty()) return e;
-      if (down_) return "a touch is down already (lift it with up)";
+      if (finger_.down) return "a touch is down already (lift it with up)";
       auto p = pointOf(c.a, error);
       if (!p) return error;
-      touchDown(*p);
-      if (c.op == Op::Tap) touchUp();
+      touchDown(finger_, *p);
+      if (c.op == Op::Tap) touchUp(finger_);
       return {};
     }
     case Op::Move: {
       if (auto e = needsGame(); !e.empty()) return e;
-      if (!down_) return "no touch is down (start one with down)";
+      if (!finger_.down) return "no touch is down (start one with down)";
       auto p = pointOf(c.a, error);
       if (!p) return error;
-      touchMove(*p);
+      touchMove(finger_, *p);
       return {};
     }
     case Op::Up:
       if (auto e = needsGame(); !e.empty()) return e;
-      if (!down_) return "no touch is down";
-      touchUp();
+      if (!finger_.down) return "no touch is down";
+      touchUp(finger_);
       return {};
     case Op::Drag:
     case Op::Rub: {
       if (auto e = needsGame(); !e.empty()) return e;
-      if (down_) return "a touch is down already (lift it with up)";
+      if (finger_.down) return "a touch is down already (lift it with up)";
       Rect box;
       auto from = pointOf(c.a, error);
       if (!from) return error;
       auto to = pointOf(c.b, error, &box);
       if (!to) return error;
-      touchDown(*from);
+      touchDown(finger_, *from);
       if (c.op == Op::Drag) {
-        for (int i = 1; i <= c.count; ++i) touchMove(*from + (*to - *from) * (float(i) / float(c.count)));
+        for (int i = 1; i <= c.count; ++i)
+          touchMove(finger_, *from + (*to - *from) * (float(i) / float(c.count)));
       } else {
         // Small circles around B's centre, well inside its box.
-        touchMove(*to);
+        touchMove(finger_, *to);
         const float r = 0.25f * std::min(box.size.width, box.size.height);
         for (int i = 1; i <= c.count; ++i) {
           const float angle = float(i) * 0.5235988f;  // 30 degrees a move
-          touchMove(*to + Vec2{r * std::cos(angle), r * std::sin(angle)});
+          touchMove(finger_, *to + Vec2{r * std::cos(angle), r * std::sin(angle)});
         }
       }
-      touchUp();
+      touchUp(finger_);
+      return {};
+    }
+    case Op::TouchDown:
+    case Op::TouchMove:
+    case Op::TouchUp: {
+      if (auto e = needsGame(); !e.empty()) return e;
+      Finger& f = held_[c.count - 1];
+      const std::string which = "finger " + std::to_string(c.count);
+      if (c.op == Op::TouchDown && f.down) return which + " is down already (lift it with touch-up)";
+      if (c.op != Op::TouchDown && !f.down) return which + " is not down (put it down with touch-down)";
+      if (c.op == Op::TouchUp) {
+        touchUp(f);
+        return {};
+      }
+      auto p = pointOf(c.a, error);
+      if (!p) return error;
+      if (c.op == Op::TouchDown) touchDown(f, *p);
+      else touchMove(f, *p);
       return {};
     }
     case Op::Key:

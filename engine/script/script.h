@@ -16,6 +16,12 @@
 //   drag @A @B [N]          down at A, N evenly spaced moves ending on B (10), up
 //   rub @A @B [N]           down at A, a move onto B, N small moves inside B's
 //                           box (300), up
+//   touch-down N X Y | touch-down N @PATH
+//                           held finger N (1 to 9) down; it stays down while
+//                           the commands after it run (two-finger holds)
+//   touch-move N X Y | touch-move N @PATH
+//                           held finger N moves
+//   touch-up N              held finger N up where it is
 //   key back|backspace|NAME key press and release (names: see touch.h)
 //   expect-store KEY VALUE  the stored setting equals VALUE: true/false, an
 //                           integer, or else a text ("" for the empty text)
@@ -38,16 +44,21 @@
 //
 // Every touch and key event (down, each move, up, press, release) is
 // followed by one frame step of 1/30 s, so a rub of 300 moves lasts 10 s of
-// game time. One finger: a down while a touch is down, or a move or up
-// without one, is an error.
+// game time. The commands from tap to rub move one finger: a down while it
+// is down, or a move or up without it, is an error. Held fingers are apart
+// from it and from each other, each with a touch id of its own: put finger
+// 1 down on one mark and hold the other with down, or with finger 2. The
+// same rule holds for each: touch-down of a finger that is down, or
+// touch-move and touch-up of one that is not, is an error. A script that
+// ends with fingers down leaves them down.
 //
 // The whole text is parsed before anything runs, so a mistyped line stops
 // the script before it touches the game. A line with control characters or
 // bytes that are not UTF-8 text is a mistake too; the message shows the
 // line with those bytes escaped (\xHH). A failed expectation, a path that
 // finds no node, or a command that cannot run ends the script with a
-// message "NAME:LINE: COMMAND: why" and status 1; a touch left down is then
-// cancelled. Without a screenshot hook `screenshot` fails (a capture that
+// message "NAME:LINE: COMMAND: why" and status 1; every touch left down is
+// then cancelled. Without a screenshot hook `screenshot` fails (a capture that
 // silently does not happen would look like success).
 #pragma once
 

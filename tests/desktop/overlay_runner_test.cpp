@@ -30,7 +30,8 @@ struct OverlayRun {
   std::vector<const char*> shots;
   int opens = 0;                    // addresses handed to the opener in all
   bool withServer = false;          // played against the sample promotion server
-  std::vector<std::string> output;  // lines the script prints (dump-tree), trimmed
+  std::vector<std::string> output;  // lines the script prints (dump-tree) or logs, trimmed
+  std::string options;              // more runner options
 };
 
 using desktoptest::SampleServer;
@@ -78,7 +79,7 @@ TEST_P(OverlayRunner, PlaysAndLeavesItsTrace) {
     ASSERT_NE(server->address(), "") << "the sample promotion server did not start";
     extra = "--promotion-url " + server->address();
   }
-  ASSERT_EQ(run(r.script, extra), 0) << read("out.txt");
+  ASSERT_EQ(run(r.script, extra + " " + r.options), 0) << read("out.txt");
   const std::string out = read("out.txt");
   for (const std::string& want : r.output) EXPECT_NE(out.find(want), std::string::npos) << want;
   const std::vector<std::string> lines = traceLines();
@@ -104,14 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"big-banner.png", "big-banner-closed.png"},
                    0,
                    false,
-                   {}},
+                   {},
+                   ""},
         OverlayRun{"scripts/more_apps.script",
                    {kHost + "hideAd (I)V 1 -> missing", kHost + "loadAd (I)V 1 -> missing",
                     kHost + "showAd (I)V 1 -> missing"},
                    {"more-apps-1.png", "more-apps-2.png"},
                    0,
                    false,
-                   {}},
+                   {},
+                   ""},
         OverlayRun{"scripts/privacy_policy.script",
                    {"webview: load https://coralcare.example/privacy-mobile.html",
                     "url: open https://coralcare.example/privacy-mobile.html (recorded)", "webview: size 800 x 400",
@@ -119,9 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"privacy-policy.png"},
                    1,
                    false,
-                   {}},
+                   {},
+                   ""},
         // Ends through "yes": the runner's status is the process's 0.
-        OverlayRun{"scripts/exit_menu.script", {}, {"exit-menu.png"}, 0, false, {}},
+        OverlayRun{"scripts/exit_menu.script", {}, {"exit-menu.png"}, 0, false, {}, ""},
         // Downloaded pictures: tiles 3 and 10 open their games; the banner's
         // picture opens game 0 once, not while the exit popup shows, and not
         // from the close button. Each downloaded picture (200 x 200 tiles,
@@ -136,7 +140,27 @@ INSTANTIATE_TEST_SUITE_P(
                    3,
                    true,
                    {"\"exitAd_3\" Picture shown box (120.0, 130.0, 220.0 x 160.0)",
-                    "\"white\" Picture shown box (80.0, 70.0, 800.0 x 500.0)"}}),
+                    "\"white\" Picture shown box (80.0, 70.0, 800.0 x 500.0)"},
+                   ""},
+        // The grown-up check before the privacy page: passed with two
+        // fingers, the page opens once; let go early, it never opens.
+        OverlayRun{"desktop/parental-gate.script",
+                   {"webview: load https://coralcare.example/privacy-mobile.html", "layer ParentalGate",
+                    "url: open https://coralcare.example/privacy-mobile.html (recorded)",
+                    "webview: removed (https://coralcare.example/privacy-mobile.html)"},
+                   {},
+                   1,
+                   false,
+                   {"parental gate: passed for https://coralcare.example/privacy-mobile.html"},
+                   "--parental-gate"},
+        OverlayRun{"desktop/parental-gate-early.script",
+                   {"webview: load https://coralcare.example/privacy-mobile.html", "layer ParentalGate",
+                    "webview: removed (https://coralcare.example/privacy-mobile.html)"},
+                   {},
+                   0,
+                   false,
+                   {"parental gate: cancelled for https://coralcare.example/privacy-mobile.html"},
+                   "--parental-gate"}),
     [](const ::testing::TestParamInfo<OverlayRun>& info) {
       std::string name = info.param.script;
       name = name.substr(name.find('/') + 1);

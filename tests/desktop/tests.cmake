@@ -19,3 +19,6 @@ if(coral_build_parent STREQUAL "${PROJECT_SOURCE_DIR}/build")
   get_filename_component(coral_build_preset "${CMAKE_BINARY_DIR}" NAME)
   target_compile_definitions(desktop_tests PRIVATE CORAL_PLAY_PRESET="${coral_build_preset}")
 endif()
+
+# The window's mouse mapping, tested in-process.
+target_sources(desktop_tests PRIVATE ${PROJECT_SOURCE_DIR}/desktop/mouse_fingers.cpp)

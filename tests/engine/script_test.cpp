@@ -2,6 +2,7 @@
 // game time per command, and the failure messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -221,6 +222,7 @@ TEST_F(ScriptedInput, EveryTouchAndKeyEventIsFollowedByOneFrame) {
       {"drag @brush @bin 3", 5},
       {"rub @brush @dust", 303},  // 300 rubbing moves: 10 s of game time
       {"key back", 2},
+      {"touch-down 1 1 1\ntouch-move 1 @bin\ntouch-up 1", 3},
       {"expect-store greeting \"hello sea\"\ndump-tree", 0},
   };
   for (const Case& c : cases) {
@@ -274,6 +276,19 @@ TEST_F(ScriptedInput, FailuresNameTheLineAndStopTheScript) {
       {"move 1 1", 1, "script:1: move 1 1: no touch is down (start one with down)"},
       {"down 1 1\ndown 2 2", 2, "script:2: down 2 2: a touch is down already (lift it with up)"},
       {"screenshot a.png", 1, "script:1: screenshot a.png: no renderer is installed to take screenshots"},
+      {"touch-down 0 1 1", 1, "script:1: touch-down: expected a finger number from 1 to 9"},
+      {"touch-move 10 @bin", 1, "script:1: touch-move: expected a finger number from 1 to 9"},
+      {"touch-up", 1, "script:1: touch-up: expected a finger number from 1 to 9"},
+      {"touch-up 1 2", 1, "script:1: touch-up: expected a finger number and nothing more"},
+      {"touch-down 1", 1, "script:1: touch-down: expected X Y or @PATH"},
+      {"touch-move 1 1 2 3", 1, "script:1: touch-move: expected N X Y or N @PATH and nothing more"},
+      {"touch-up 3", 1, "script:1: touch-up 3: finger 3 is not down (put it down with touch-down)"},
+      {"touch-down 1 1 1\ntouch-move 2 5 5", 2, "script:2: touch-move 2 5 5: finger 2 is not down (put it down with touch-down)"},
+      {"touch-down 1 1 1\ntouch-down 1 2 2", 2,
+       "script:2: touch-down 1 2 2: finger 1 is down already (lift it with touch-up)"},
+      // Every finger left down is cancelled: the held ones and the other.
+      {"touch-down 1 1 1\ntouch-down 9 @bin\ndown 2 2\ntouch-down 2 @nothing", 4,
+       "script:4: touch-down 2 @nothing: no node \"nothing\" in the running scene"},
       {"wait 1\nscreenshot ../../out.png", 2,
        "script:2: screenshot: \"../../out.png\" is outside the writable directory (give a relative name without "
        "\"..\")"},
@@ -298,6 +313,42 @@ TEST_F(ScriptedInput, FailuresNameTheLineAndStopTheScript) {
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(eng::InputRouter::instance().touchesDown(), 0u) << c.script;
   }
+}
+
+// Held fingers stay down while the other finger taps and drags, each with a
+// touch id of its own, and lift where they last moved.
+TEST_F(ScriptedInput, HeldFingersStayDownWhileTheOtherFingerActs) {
+  std::vector<std::vector<int>> began;  // the ids down after each touch began
+  auto* all = eng::TouchAllAtOnceListener::create();
+  all->onBegan = [&](const std::vector<Touch>& touches) {
+    std::vector<int> down;
+    for (const Touch& t : touches) down.push_back(t.id());
+    for (int id = 0; id < 64; ++id)
+      if (eng::InputRouter::instance().touch(id) && std::find(down.begin(), down.end(), id) == down.end())
+        down.push_back(id);
+    std::sort(down.begin(), down.end());
+    began.push_back(down);
+  };
+  eng::InputRouter::instance().addFixed(all, -1);
+  const eng::script::Result r = eng::script::run(R"(touch-down 1 10 20
+expect-store lastDown 10,20
+touch-down 2 @bin
+tap @grid/btn1
+expect-store tapped true
+drag @brush @bin 2
+expect-store binned 1
+touch-move 1 30 40
+touch-up 1
+expect-store lastUp 30,40
+touch-up 2
+expect-store lastUp 850,350
+touch-down 1 5 5
+)");
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(began, (std::vector<std::vector<int>>{{1}, {1, 2}, {1, 2, 3}, {1, 2, 4}, {5}}));
+  // A script that ends with a finger held leaves it down.
+  EXPECT_EQ(eng::InputRouter::instance().touchesDown(), 1u);
+  EXPECT_FALSE(Settings::instance().has("cancelled"));
 }
 
 TEST_F(ScriptedInput, AMistakeAnywhereStopsTheScriptBeforeItRuns) {

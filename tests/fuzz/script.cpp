@@ -96,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     freshInput();
     const eng::script::Result ran = eng::script::run(text);
     if (ran.ok() != ran.message.empty()) std::abort();
-    if (eng::InputRouter::instance().touchesDown() > 1) std::abort();
+    // At most the one finger and the nine held ones are left down.
+    if (eng::InputRouter::instance().touchesDown() > 10) std::abort();
+    // A failed script lifts every finger.
+    if (!ran.ok() && eng::InputRouter::instance().touchesDown() != 0) std::abort();
   }
   eng::ReleasePool::instance().drain();
   return 0;
