@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "android/native_entry.h"
+#include "engine/action/action.h"
 #include "engine/audio/audio.h"
 #include "engine/scene/stage.h"
 #include "engine/script/node_path.h"
+#include "game/activities/common/effects.h"
 #include "game/app/stored_keys.h"
 
 namespace gametest {
@@ -37,6 +39,15 @@ std::string GameTest::screenClass() const {
 
 bool GameTest::traced(const std::string& line) const {
   return std::find(traces_.begin(), traces_.end(), line) != traces_.end();
+}
+
+eng::Node* GameTest::pulseAfter(eng::Node* layer, Music& sound, float scale, float seconds) {
+  eng::Node* reference = eng::Node::create();
+  reference->setScale(scale);
+  layer->addChild(reference);
+  reference->runAction(eng::act::sequence(
+      {eng::act::delay(seconds), eng::act::call([&sound, reference] { activity::pulse(sound, reference); })}));
+  return reference;
 }
 
 eng::Node* GameTest::node(const std::string& path) const {

@@ -18,6 +18,8 @@
 #include "engine/storage/settings.h"
 #include "tests/harness/harness.h"
 
+class Music;
+
 namespace gametest {
 
 // Thrown by GameTest::node() for a path that names no node: the test fails
@@ -50,6 +52,10 @@ class GameTest : public harness::EngineTest {
   void tapNode(const std::string& path);
   // Finger down at `from`, `steps` moves to `to` one frame apart, finger up.
   void drag(eng::Vec2 from, eng::Vec2 to, int steps = 10);
+  // A node on `layer` (the same object as `sound`) at scale `scale` that
+  // starts the activities' pulse `seconds` after the next frame begins: a
+  // pulse that began at the same moment scales alike frame by frame.
+  eng::Node* pulseAfter(eng::Node* layer, Music& sound, float scale, float seconds);
   // Touches the big banner's close button and waits for the scene's next
   // 2 s check to see it.
   void closeBigBanner();

@@ -3,6 +3,8 @@
 // timing or hesitation matters.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -479,6 +481,48 @@ TEST_F(Octopus, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
       up(finger);
       advance(1);
     }
+  }
+}
+
+// A piece of litter let go off the bin glides home in 0.2 s, and the scene
+// starts its pulse 0.2 s after the release. Picked up again before then, at
+// any moment, it stays under the finger and nothing moves or pulses it; let
+// go again, it pulses from 0.2 s after that release, once.
+TEST_F(Octopus, LitterPickedUpAgainBeforeItsPulseStaysStillInTheHand) {
+  struct Case {
+    const char* item;
+    int after;     // frames from the release to the pick-up; the pulse is due at 6
+    double holds;  // seconds it is held; 0: let go again before the first pulse was due
+  };
+  const Case cases[] = {{"b1", 1, 0.8}, {"b2", 3, 0.8}, {"b4", 5, 0.8}, {"b5", 1, 0}};
+  start();
+  playUntil(9);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " picked up " + std::to_string(c.after) + " frames after the release");
+    eng::Node* item = node(c.item);
+    const Vec2 p = at(c.item);
+    const Vec2 bin = at("binBack");
+    const Vec2 off = {p.x - bin.x, p.y - bin.y};
+    const float len = std::hypot(off.x, off.y);
+    auto awayFromBin = [&](float by) { return Vec2{p.x + off.x / len * by, p.y + off.y / len * by}; };
+    down(p);
+    move(awayFromBin(80));
+    up(awayFromBin(80));
+    frames(c.after - 1);
+    down(at(c.item));
+    move(awayFromBin(120));
+    advance(c.holds);
+    EXPECT_TRUE(visible(c.item));
+    EXPECT_NEAR(item->position().x, awayFromBin(120).x, 1e-3) << "under the finger";
+    EXPECT_NEAR(item->position().y, awayFromBin(120).y, 1e-3);
+    EXPECT_EQ(item->runningActionCount(), 0u) << "moved or pulsed in the hand";
+    eng::Node* reference = pulseAfter(scene, *scene, item->scale(), 0.2f);
+    up(awayFromBin(120));
+    for (int f = 0; f < 45; ++f) {
+      frames(1);
+      ASSERT_FLOAT_EQ(item->scale(), reference->scale()) << "frame " << f + 1 << " after the release";
+    }
+    reference->removeFromParent();
   }
 }
 
