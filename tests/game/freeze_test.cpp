@@ -2,6 +2,8 @@
 // menu, and the edge cases of its gate, drops, rubs and choices.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/input/input_router.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/picture.h"
@@ -312,6 +314,45 @@ TEST_F(Freeze, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
     EXPECT_TRUE(shown(c.tool));
     expectAt(node(c.tool), away, "the tool under the finger");
     lift(away);
+  }
+}
+
+// A piece of litter let go off the bin glides home in 0.2 s, and the scene
+// starts its pulse 0.2 s after the release. Picked up again before then, at
+// any moment, it stays under the finger and nothing moves or pulses it; let
+// go again, it pulses from 0.2 s after that release, once.
+TEST_F(Freeze, LitterPickedUpAgainBeforeItsPulseStaysStillInTheHand) {
+  struct Case {
+    const char* item;
+    int after;     // frames from the release to the pick-up; the pulse is due at 6
+    double holds;  // seconds it is held; 0: let go again before the first pulse was due
+  };
+  const Case cases[] = {{"b1", 1, 0.8}, {"b2", 3, 0.8}, {"b4", 5, 0.8}, {"b6", 1, 0}};
+  open();
+  play(0, 11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + " picked up " + std::to_string(c.after) + " frames after the release");
+    eng::Node* item = node(c.item);
+    const Vec2 p = at(c.item);
+    const Vec2 bin = at("binBack");
+    const Vec2 off = {p.x - bin.x, p.y - bin.y};
+    const float len = std::hypot(off.x, off.y);
+    auto awayFromBin = [&](float by) { return Vec2{p.x + off.x / len * by, p.y + off.y / len * by}; };
+    press(p, {awayFromBin(80)});
+    lift(awayFromBin(80));
+    frames(c.after - 1);
+    press(at(c.item), {awayFromBin(120)});
+    advance(c.holds);
+    EXPECT_TRUE(shown(c.item));
+    expectAt(item, awayFromBin(120), "under the finger");
+    EXPECT_EQ(item->runningActionCount(), 0u) << "moved or pulsed in the hand";
+    eng::Node* reference = pulseAfter(scene(), *scene(), item->scale(), 0.2f);
+    lift(awayFromBin(120));
+    for (int f = 0; f < 45; ++f) {
+      frames(1);
+      ASSERT_FLOAT_EQ(item->scale(), reference->scale()) << "frame " << f + 1 << " after the release";
+    }
+    reference->removeFromParent();
   }
 }
 
