@@ -2,8 +2,6 @@
 // menu, and the edge cases of its gate, drops, rubs and choices.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "engine/input/input_router.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/picture.h"
@@ -330,30 +328,7 @@ TEST_F(Freeze, LitterPickedUpAgainBeforeItsPulseStaysStillInTheHand) {
   const Case cases[] = {{"b1", 1, 0.8}, {"b2", 3, 0.8}, {"b4", 5, 0.8}, {"b6", 1, 0}};
   open();
   play(0, 11);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.item) + " picked up " + std::to_string(c.after) + " frames after the release");
-    eng::Node* item = node(c.item);
-    const Vec2 p = at(c.item);
-    const Vec2 bin = at("binBack");
-    const Vec2 off = {p.x - bin.x, p.y - bin.y};
-    const float len = std::hypot(off.x, off.y);
-    auto awayFromBin = [&](float by) { return Vec2{p.x + off.x / len * by, p.y + off.y / len * by}; };
-    press(p, {awayFromBin(80)});
-    lift(awayFromBin(80));
-    frames(c.after - 1);
-    press(at(c.item), {awayFromBin(120)});
-    advance(c.holds);
-    EXPECT_TRUE(shown(c.item));
-    expectAt(item, awayFromBin(120), "under the finger");
-    EXPECT_EQ(item->runningActionCount(), 0u) << "moved or pulsed in the hand";
-    eng::Node* reference = pulseAfter(scene(), *scene(), item->scale(), 0.2f);
-    lift(awayFromBin(120));
-    for (int f = 0; f < 45; ++f) {
-      frames(1);
-      ASSERT_FLOAT_EQ(item->scale(), reference->scale()) << "frame " << f + 1 << " after the release";
-    }
-    reference->removeFromParent();
-  }
+  for (const Case& c : cases) expectLitterStillInTheHand(scene(), *scene(), c.item, c.after, c.holds);
 }
 
 TEST_F(Freeze, ASwatchTapOnTheTickConfirmsTheColourInTheSameTouch) {

@@ -1,6 +1,9 @@
 #include "tests/game/game_fixture.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
 
 #include "android/native_entry.h"
 #include "engine/action/action.h"
@@ -41,13 +44,44 @@ bool GameTest::traced(const std::string& line) const {
   return std::find(traces_.begin(), traces_.end(), line) != traces_.end();
 }
 
-eng::Node* GameTest::pulseAfter(eng::Node* layer, Music& sound, float scale, float seconds) {
+void GameTest::expectLitterStillInTheHand(eng::Node* layer, Music& sound, const std::string& item, int after,
+                                          double holds) {
+  SCOPED_TRACE(item + " picked up " + std::to_string(after) + " frames after the release");
+  eng::InputRouter& input = eng::InputRouter::instance();
+  eng::Node* litter = node(item);
+  const eng::Vec2 p = eng::touchPointOf(*litter);
+  const eng::Vec2 bin = eng::touchPointOf(*node("binBack"));
+  const float len = std::hypot(p.x - bin.x, p.y - bin.y);
+  auto awayFromBin = [&](float by) { return eng::Vec2{p.x + (p.x - bin.x) / len * by, p.y + (p.y - bin.y) / len * by}; };
+  const eng::Vec2 first = awayFromBin(80);
+  const eng::Vec2 finger = awayFromBin(120);
+  drag(p, first, 1);
+  frames(after - 1);  // the release took a frame already
+  input.injectTouchDown(0, eng::touchPointOf(*litter));
+  frames(1);
+  input.injectTouchMove(0, finger);
+  frames(1);
+  advance(holds);
+  EXPECT_TRUE(litter->visible());
+  EXPECT_NEAR(litter->position().x, finger.x, 1e-3) << "under the finger";
+  EXPECT_NEAR(litter->position().y, finger.y, 1e-3);
+  EXPECT_EQ(litter->runningActionCount(), 0u) << "moved or pulsed in the hand";
+  // The reference pulse starts 0.2 s from the frame the release is seen in.
   eng::Node* reference = eng::Node::create();
-  reference->setScale(scale);
+  reference->setScale(litter->scale());
   layer->addChild(reference);
   reference->runAction(eng::act::sequence(
-      {eng::act::delay(seconds), eng::act::call([&sound, reference] { activity::pulse(sound, reference); })}));
-  return reference;
+      {eng::act::delay(0.2f), eng::act::call([&sound, reference] { activity::pulse(sound, reference); })}));
+  input.injectTouchUp(0, finger);
+  for (int f = 1; f <= 45; ++f) {
+    frames(1);
+    if (litter->scale() != reference->scale()) {
+      ADD_FAILURE() << "frame " << f << " after the release: scale " << litter->scale() << ", a pulse from 0.2 s "
+                    << reference->scale();
+      break;
+    }
+  }
+  reference->removeFromParent();
 }
 
 eng::Node* GameTest::node(const std::string& path) const {

@@ -52,10 +52,13 @@ class GameTest : public harness::EngineTest {
   void tapNode(const std::string& path);
   // Finger down at `from`, `steps` moves to `to` one frame apart, finger up.
   void drag(eng::Vec2 from, eng::Vec2 to, int steps = 10);
-  // A node on `layer` (the same object as `sound`) at scale `scale` that
-  // starts the activities' pulse `seconds` after the next frame begins: a
-  // pulse that began at the same moment scales alike frame by frame.
-  eng::Node* pulseAfter(eng::Node* layer, Music& sound, float scale, float seconds);
+  // A piece of litter (the node `item`) let go away from "binBack", picked
+  // up again `after` frames later and held `holds` seconds: it must stay
+  // under the finger, shown, with nothing moving or pulsing it; let go
+  // again, it must pulse from 0.2 s after that release and only so, frame
+  // by frame like a pulse that `layer` (the same object as `sound`) starts
+  // then.
+  void expectLitterStillInTheHand(eng::Node* layer, Music& sound, const std::string& item, int after, double holds);
   // Touches the big banner's close button and waits for the scene's next
   // 2 s check to see it.
   void closeBigBanner();

@@ -3,8 +3,6 @@
 // timing or hesitation matters.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <string>
 #include <vector>
 
@@ -497,33 +495,7 @@ TEST_F(Octopus, LitterPickedUpAgainBeforeItsPulseStaysStillInTheHand) {
   const Case cases[] = {{"b1", 1, 0.8}, {"b2", 3, 0.8}, {"b4", 5, 0.8}, {"b5", 1, 0}};
   start();
   playUntil(9);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.item) + " picked up " + std::to_string(c.after) + " frames after the release");
-    eng::Node* item = node(c.item);
-    const Vec2 p = at(c.item);
-    const Vec2 bin = at("binBack");
-    const Vec2 off = {p.x - bin.x, p.y - bin.y};
-    const float len = std::hypot(off.x, off.y);
-    auto awayFromBin = [&](float by) { return Vec2{p.x + off.x / len * by, p.y + off.y / len * by}; };
-    down(p);
-    move(awayFromBin(80));
-    up(awayFromBin(80));
-    frames(c.after - 1);
-    down(at(c.item));
-    move(awayFromBin(120));
-    advance(c.holds);
-    EXPECT_TRUE(visible(c.item));
-    EXPECT_NEAR(item->position().x, awayFromBin(120).x, 1e-3) << "under the finger";
-    EXPECT_NEAR(item->position().y, awayFromBin(120).y, 1e-3);
-    EXPECT_EQ(item->runningActionCount(), 0u) << "moved or pulsed in the hand";
-    eng::Node* reference = pulseAfter(scene, *scene, item->scale(), 0.2f);
-    up(awayFromBin(120));
-    for (int f = 0; f < 45; ++f) {
-      frames(1);
-      ASSERT_FLOAT_EQ(item->scale(), reference->scale()) << "frame " << f + 1 << " after the release";
-    }
-    reference->removeFromParent();
-  }
+  for (const Case& c : cases) expectLitterStillInTheHand(scene, *scene, c.item, c.after, c.holds);
 }
 
 // Home or next tapped right after a tool is dropped, before its step has
