@@ -320,15 +320,9 @@ TEST_F(Freeze, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
 // any moment, it stays under the finger and nothing moves or pulses it; let
 // go again, it pulses from 0.2 s after that release, once.
 TEST_F(Freeze, LitterPickedUpAgainBeforeItsPulseStaysStillInTheHand) {
-  struct Case {
-    const char* item;
-    int after;     // frames from the release to the pick-up; the pulse is due at 6
-    double holds;  // seconds it is held; 0: let go again before the first pulse was due
-  };
-  const Case cases[] = {{"b1", 1, 0.8}, {"b2", 3, 0.8}, {"b4", 5, 0.8}, {"b6", 1, 0}};
   open();
   play(0, 11);
-  for (const Case& c : cases) expectLitterStillInTheHand(scene(), *scene(), c.item, c.after, c.holds);
+  expectLitterStillInTheHand(scene(), *scene(), {"b1", "b2", "b4", "b6"});
 }
 
 TEST_F(Freeze, ASwatchTapOnTheTickConfirmsTheColourInTheSameTouch) {

@@ -487,15 +487,9 @@ TEST_F(Octopus, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
 // any moment, it stays under the finger and nothing moves or pulses it; let
 // go again, it pulses from 0.2 s after that release, once.
 TEST_F(Octopus, LitterPickedUpAgainBeforeItsPulseStaysStillInTheHand) {
-  struct Case {
-    const char* item;
-    int after;     // frames from the release to the pick-up; the pulse is due at 6
-    double holds;  // seconds it is held; 0: let go again before the first pulse was due
-  };
-  const Case cases[] = {{"b1", 1, 0.8}, {"b2", 3, 0.8}, {"b4", 5, 0.8}, {"b5", 1, 0}};
   start();
   playUntil(9);
-  for (const Case& c : cases) expectLitterStillInTheHand(scene, *scene, c.item, c.after, c.holds);
+  expectLitterStillInTheHand(scene, *scene, {"b1", "b2", "b4", "b5"});
 }
 
 // Home or next tapped right after a tool is dropped, before its step has
