@@ -315,6 +315,16 @@ TEST_F(Freeze, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
   }
 }
 
+// A piece of litter let go off the bin glides home in 0.2 s, and the scene
+// starts its pulse 0.2 s after the release. Picked up again before then, at
+// any moment, it stays under the finger and nothing moves or pulses it; let
+// go again, it pulses from 0.2 s after that release, once.
+TEST_F(Freeze, LitterPickedUpAgainBeforeItsPulseStaysStillInTheHand) {
+  open();
+  play(0, 11);
+  expectLitterStillInTheHand(scene(), *scene(), {"b1", "b2", "b4", "b6"});
+}
+
 TEST_F(Freeze, ASwatchTapOnTheTickConfirmsTheColourInTheSameTouch) {
   open();
   play(0, 23);

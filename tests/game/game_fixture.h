@@ -2,6 +2,7 @@
 // network; the launch goes through the native entry as on a device.
 #pragma once
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "engine/network/transport.h"
 #include "engine/storage/settings.h"
 #include "tests/harness/harness.h"
+
+class Music;
 
 namespace gametest {
 
@@ -50,6 +53,14 @@ class GameTest : public harness::EngineTest {
   void tapNode(const std::string& path);
   // Finger down at `from`, `steps` moves to `to` one frame apart, finger up.
   void drag(eng::Vec2 from, eng::Vec2 to, int steps = 10);
+  // Pieces of litter, one after the other, let go away from "binBack" and
+  // picked up again before the pulse of their release is due (6 frames):
+  // 1, 3 and 5 frames after it and held 0.8 s, then 1 frame after it and
+  // let go again at once. Each must stay under the finger, shown, with
+  // nothing moving or pulsing it; let go again, it must pulse from 0.2 s
+  // after that release and only so, frame by frame like a pulse that
+  // `layer` (the same object as `sound`) starts then.
+  void expectLitterStillInTheHand(eng::Node* layer, Music& sound, const std::array<const char*, 4>& items);
   // Touches the big banner's close button and waits for the scene's next
   // 2 s check to see it.
   void closeBigBanner();

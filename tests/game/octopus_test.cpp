@@ -482,6 +482,16 @@ TEST_F(Octopus, AToolPickedUpAgainOnItsWayHomeStaysInTheHand) {
   }
 }
 
+// A piece of litter let go off the bin glides home in 0.2 s, and the scene
+// starts its pulse 0.2 s after the release. Picked up again before then, at
+// any moment, it stays under the finger and nothing moves or pulses it; let
+// go again, it pulses from 0.2 s after that release, once.
+TEST_F(Octopus, LitterPickedUpAgainBeforeItsPulseStaysStillInTheHand) {
+  start();
+  playUntil(9);
+  expectLitterStillInTheHand(scene, *scene, {"b1", "b2", "b4", "b5"});
+}
+
 // Home or next tapped right after a tool is dropped, before its step has
 // started its looping sound: the sound must not start during the fade and
 // play on over the next screen.

@@ -7,6 +7,7 @@
 
 #include "engine/input/input_router.h"
 #include "engine/scene/node.h"
+#include "engine/scenefile/timeline.h"
 #include "engine/script/node_path.h"
 #include "game/activities/ship/ship_scene.h"
 #include "tests/game/step_table_fixture.h"
@@ -182,11 +183,21 @@ class ShipSteps : public StepTable {
     advance(16.2);
   }
   // The rows before the first whose step begins with `step`.
-  static std::vector<Row> rowsBefore(const std::string& step) {
+  static std::vector<Row> rowsBefore(const std::string& step) { return rowsBetween("", step); }
+  // The rows from the first whose step begins with `from` (empty: the first
+  // row) up to the first whose step begins with `to`.
+  static std::vector<Row> rowsBetween(const std::string& from, const std::string& to) {
     std::vector<Row> rows = shipRepairRows();
-    auto end = rows.begin();
-    while (end != rows.end() && end->step.rfind(step, 0) != 0) ++end;
-    return {rows.begin(), end};
+    auto first = rows.begin();
+    while (!from.empty() && first != rows.end() && first->step.rfind(from, 0) != 0) ++first;
+    auto end = first;
+    while (end != rows.end() && end->step.rfind(to, 0) != 0) ++end;
+    return {first, end};
+  }
+  GamePlaySceneLevel3* layer() const {
+    for (eng::Node* c : running()->children())
+      if (auto* s = dynamic_cast<GamePlaySceneLevel3*>(c)) return s;
+    return nullptr;
   }
 };
 
@@ -224,6 +235,99 @@ TEST_F(ShipSteps, ThePaintbrushPickedUpAgainOnItsWayHomeStaysInTheHand) {
   EXPECT_NEAR(node("paintbrush")->position().x, away.x, 1e-3);
   EXPECT_NEAR(node("paintbrush")->position().y, away.y, 1e-3);
   input.injectTouchUp(0, away);
+}
+
+// A ship part, nail, the hammer or a piece let go off its target goes home
+// in 0.2 s, and 0.2 s after the release the scene starts its blink again.
+// Picked up again before that, at any moment, it stays at the finger, shown
+// and unblinking (its timeline paused at the pick pose), for as long as it
+// is held; let go again, it goes home and blinks 0.2 s after that release.
+TEST_F(ShipSteps, APiecePickedUpAgainBeforeItsBlinkIsBackStaysInTheHand) {
+  struct Case {
+    const char* step;  // the row that places it
+    const char* piece;
+    int timeline;  // 2, 3: working timelines 2, 3
+    const char* blink;
+    eng::Vec2 away;  // off its target, on a straight line from home
+  };
+  const Case cases[] = {
+      {"9 ship part 1", "itemRepair1", 2, "itemBlink1", {900, 100}},
+      {"11 nail 1", "nail1", 2, "nailBlink1", {900, 100}},
+      {"13 hammer on mark 1", "hammer", 2, "hammerBlink1", {900, 100}},
+      {"15 piece p1", "p1", 3, "hand1", {120, 560}},
+      {"16 piece pp1", "pp1", 3, "handd1", {120, 560}},
+      {"17 piece ppp1", "ppp1", 3, "handdd1", {120, 560}},
+  };
+  struct Pick {
+    int after;     // frames from the release to the pick-up; the blink is due at 6
+    double holds;  // seconds it is held; 0: let go again before the first blink was due
+  };
+  const Pick picks[] = {{1, 0.8}, {3, 0.8}, {5, 0.8}, {1, 0}};
+  eng::InputRouter& input = eng::InputRouter::instance();
+  open();
+  std::string from;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.piece);
+    ASSERT_TRUE(playRows(rowsBetween(from, c.step)));
+    from = c.step;
+    eng::Node* piece = node(c.piece);
+    const eng::Timeline* timeline = layer()->timeline(c.timeline);
+    ASSERT_TRUE(timeline->playing() && timeline->currentAnimation() == c.blink);
+    const eng::Vec2 home = piece->position();
+    for (const Pick& k : picks) {
+      SCOPED_TRACE("picked up " + std::to_string(k.after) + " frames after the release");
+      drag(eng::touchPointOf(*piece), c.away, 1);
+      frames(k.after - 1);  // the release took one frame already
+      input.injectTouchDown(0, eng::touchPointOf(*piece));
+      frames(1);
+      const eng::Vec2 finger{c.away.x - 40, c.away.y + 20};
+      input.injectTouchMove(0, finger);
+      frames(1);
+      advance(k.holds);
+      EXPECT_TRUE(piece->visible());
+      EXPECT_NEAR(piece->position().x, finger.x, 1e-3);
+      EXPECT_NEAR(piece->position().y, finger.y, 1e-3);
+      EXPECT_FALSE(timeline->playing()) << timeline->currentAnimation() << " runs with it in the hand";
+      input.injectTouchUp(0, finger);
+      frames(5);
+      EXPECT_FALSE(timeline->playing()) << "blinks before 0.2 s after its last release";
+      frames(2);
+      EXPECT_TRUE(timeline->playing() && timeline->currentAnimation() == c.blink);
+      EXPECT_NEAR(piece->position().x, home.x, 1e-3);
+      EXPECT_NEAR(piece->position().y, home.y, 1e-3);
+      advance(0.3);
+    }
+  }
+}
+
+// The picked picture let go off its mark glides home and is hidden 0.25 s
+// later; a picture picked from the tray again before then stays shown under
+// the finger, and is hidden 0.25 s after its own release.
+TEST_F(ShipSteps, APicturePickedAgainBeforeTheLastOneIsHiddenStaysShown) {
+  open();
+  ASSERT_TRUE(playRows(rowsBefore("22 first category")));
+  eng::InputRouter& input = eng::InputRouter::instance();
+  eng::Node* picked = node("selecItem");
+  const eng::Vec2 away{820, 560};
+  tapNode("btnD1");
+  drag(eng::touchPointOf(*node("tray0_3")), away, 1);
+  tapNode("btnD1");  // two frames
+  input.injectTouchDown(0, eng::touchPointOf(*node("tray0_2")));
+  frames(1);
+  const eng::Vec2 finger{760, 580};
+  input.injectTouchMove(0, finger);
+  frames(1);
+  advance(0.8);
+  EXPECT_TRUE(picked->visible());
+  EXPECT_NEAR(picked->position().x, finger.x, 1e-3);
+  EXPECT_NEAR(picked->position().y, finger.y, 1e-3);
+  input.injectTouchUp(0, finger);
+  frames(7);
+  EXPECT_TRUE(picked->visible());
+  frames(1);
+  EXPECT_FALSE(picked->visible());
+  EXPECT_NEAR(picked->position().x, 48, 1e-3);
+  EXPECT_NEAR(picked->position().y, 300, 1e-3);
 }
 
 // Every tool button and the paint button, once used, start nothing when

@@ -94,6 +94,28 @@ void sendHomeThen(eng::Node* tool, eng::Vec2 home, float seconds, float wait, st
   tool->runAction(act::sequence({act::moveTo(seconds, home), act::delay(wait), act::call(std::move(then))}));
 }
 
+namespace {
+// Tags of a release's actions: the move home on the tool, and the follow-up
+// on the layer (one per slot).
+constexpr int kWayHomeTag = 0x40e0;
+constexpr int kFollowUpTag = 0x40f0;
+}  // namespace
+
+void sendHomeThenOnLayer(eng::Node* layer, int slot, eng::Node* tool, eng::Vec2 home, float seconds, float wait,
+                         std::function<void()> then) {
+  eng::Action* move = act::moveTo(seconds, home);
+  move->setTag(kWayHomeTag);
+  tool->runAction(move);
+  eng::Action* followUp = act::sequence({act::delay(wait), act::call(std::move(then))});
+  followUp->setTag(kFollowUpTag + slot);
+  layer->runAction(followUp);
+}
+
+void pickedUpAgain(eng::Node* layer, int slot, eng::Node* tool) {
+  tool->stopActionsByTag(kWayHomeTag);
+  layer->stopActionsByTag(kFollowUpTag + slot);
+}
+
 void bobAsHandHint(Music& sound, eng::Node* hand) {
   hand->setVisible(false);
   sound.shakeNodeEase(hand, 0, -5, 0.5f);

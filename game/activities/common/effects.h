@@ -89,6 +89,20 @@ void sendHome(eng::Node* tool, eng::Vec2 home, float seconds = 0.2f);
 // so it ends when the tool's actions are stopped.
 void sendHomeThen(eng::Node* tool, eng::Vec2 home, float seconds, float wait, std::function<void()> then);
 
+// Sends a released tool home and runs its follow-up on the layer, not on
+// the tool: the tool moves to `home` in `seconds` and, `wait` seconds after
+// the release, the layer runs `then` (the tool's hint loop or pulse, or
+// hiding it). `slot` (0 to 15) tells apart the tools whose follow-ups may be
+// pending at the same time, such as litter items that are all pickable.
+void sendHomeThenOnLayer(eng::Node* layer, int slot, eng::Node* tool, eng::Vec2 home, float seconds, float wait,
+                         std::function<void()> then);
+
+// The tool of `slot` picked up again: its way home and the follow-up that
+// its release left on the layer end here, so that neither moves, hides,
+// blinks nor pulses it in the hand. Its next release schedules its own. What
+// else runs on the tool or the layer goes on.
+void pickedUpAgain(eng::Node* layer, int slot, eng::Node* tool);
+
 // The hand hint's bob for a hand the scene file already holds (a mark that
 // shows where a tool or a picture goes): hides it and starts the endless
 // Music::shakeNodeEase(hand, 0, -5, 0.5); the scene shows it when it is due.

@@ -158,6 +158,7 @@ bool GamePlaySceneFreeze::touchArmed(Vec2 p, Vec2 gl) {
     if (armed(litterPickable_[i], hit(litter_[i], p))) {
       litter_[i]->setVisible(true);
       litter_[i]->stopAllActions();
+      activity::pickedUpAgain(this, i, litter_[i]);
       selectedLitter_ = i;
       litterHeld_[i] = true;
       hand_.showAt(kLitterHint);
@@ -387,9 +388,11 @@ void GamePlaySceneFreeze::releaseTools() {
   if (litterHeld_[i]) {
     litterHeld_[i] = false;
     hand_.hide();
-    // On the item, so that picking it up again ends the pulse to come too.
-    activity::sendHomeThen(litter_[i], litterRest_[i], kHomeSeconds, kHomeSeconds,
-                           [this, i] { activity::pulse(*this, litter_[i]); });
+    // The pulse comes from the layer 0.2 s after the release; picking the
+    // item up again ends it there (one slot per item, as all of them may be
+    // pickable).
+    activity::sendHomeThenOnLayer(this, i, litter_[i], litterRest_[i], kHomeSeconds, kHomeSeconds,
+                                  [this, i] { activity::pulse(*this, litter_[i]); });
   }
   if (brushHeld_) {
     brushHeld_ = false;

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/action/action.h"
 #include "engine/input/input_router.h"
 #include "engine/input/touch.h"
 #include "engine/particles/emitter.h"
@@ -19,7 +18,6 @@
 #include "game/app/stored_keys.h"
 #include "game/screens/selection_scene.h"
 
-namespace act = eng::act;
 using eng::SceneFile;
 using eng::Vec2;
 
@@ -263,6 +261,7 @@ bool GamePlaySceneOctupusStuck::litterPickUp(Vec2 point) {
     select();
     litter_[i]->setVisible(true);
     litter_[i]->stopAllActions();
+    activity::pickedUpAgain(this, i, litter_[i]);
     selectedLitter_ = i;
     litterHeld_[i] = true;
     hand_.showAt(kLitterHint);
@@ -427,8 +426,10 @@ void GamePlaySceneOctupusStuck::releaseTool(Tool tool) {
   if (tool == Litter) {
     litterHeld_[selectedLitter_] = false;
     hand_.hide();
-    activity::sendHome(node, litterRest_[selectedLitter_], kReleaseMove);
-    runAction(act::sequence({act::delay(kReleasePause), act::call([this, node] { activity::pulse(*this, node); })}));
+    // The pulse comes from the layer; picking the item up again ends it
+    // there (one slot per item, as all of them may be pickable).
+    activity::sendHomeThenOnLayer(this, selectedLitter_, node, litterRest_[selectedLitter_], kReleaseMove,
+                                  kReleasePause, [this, node] { activity::pulse(*this, node); });
     return;
   }
   held_[tool] = false;

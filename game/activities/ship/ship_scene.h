@@ -103,7 +103,7 @@ class GamePlaySceneLevel3 : public eng::Screen, public loadAd, public ScenePromo
   void rub(const char* sound);
   void dragGroup(Group<4>& group, eng::Node* target, eng::Vec2 p, void (GamePlaySceneLevel3::*done)(int));
   void dragPieces(PieceSet& set, eng::Vec2 p, int setIndex);
-  void releaseGroup(Group<4>& group, const char* blink);
+  void releaseGroup(Group<4>& group, int slot, const char* blink);
   void stopTool(eng::Node* tool);
 
   // --- the steps (ship_script.cpp), named by their row of the script -----------

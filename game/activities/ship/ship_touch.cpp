@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/action/action.h"
 #include "engine/input/input_router.h"
 #include "engine/input/touch.h"
 #include "engine/particles/emitter.h"
@@ -24,7 +23,6 @@
 #include "game/app/stored_keys.h"
 #include "game/screens/main_menu.h"
 
-namespace act = eng::act;
 using eng::SceneFile;
 using eng::Vec2;
 using namespace level3;
@@ -36,6 +34,10 @@ constexpr Vec2 kHintAtShip = {465, 160};
 constexpr Vec2 kPickedHome = {48, 300};
 constexpr float kHome = 0.2f;
 constexpr float kPickedHomeSeconds = 0.25f;
+
+// Slots of the releases whose follow-up (a hint loop, hiding the picked
+// picture) runs on the scene; picking the item up again ends it.
+enum ReleaseSlot { kPartSlot, kNailSlot, kHammerSlot, kPieceSlot, kPictureSlot = kPieceSlot + 3 };
 
 bool hit(const eng::Node* n, Vec2 point) { return n->boundingBox().contains(point); }
 bool overlap(const eng::Node* a, const eng::Node* b) { return a->boundingBox().intersects(b->boundingBox()); }
@@ -188,6 +190,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
   for (int i = 0; i < 4; ++i) {
     if (shipParts_.ready[i] && hit(shipParts_.nodes[i], p)) {
       playEffect("sounds/selection.mp3");
+      activity::pickedUpAgain(this, kPartSlot, shipParts_.nodes[i]);
       shipParts_.nodes[i]->setVisible(true);
       workingTimelines_[1]->gotoFrameAndPause(static_cast<float>(shipParts_.frames[i]));
       shipParts_.current = i;
@@ -206,6 +209,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
   for (int i = 0; i < 4; ++i) {
     if (nails_.ready[i] && hit(nails_.nodes[i], p)) {
       playEffect("sounds/selection.mp3");
+      activity::pickedUpAgain(this, kNailSlot, nails_.nodes[i]);
       nails_.nodes[i]->setVisible(true);
       workingTimelines_[1]->gotoFrameAndPause(static_cast<float>(nails_.frames[i]));
       nails_.current = i;
@@ -224,6 +228,7 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
   for (int i = 0; i < 4; ++i) {
     if (hammerMarks_.ready[i] && hit(hammer_, p)) {
       playEffect("sounds/selection.mp3");
+      activity::pickedUpAgain(this, kHammerSlot, hammer_);
       workingTimelines_[1]->gotoFrameAndPause(static_cast<float>(hammerMarks_.frames[i]));
       hammerMarks_.current = i;
       hammerMarks_.held[i] = true;
@@ -238,10 +243,12 @@ bool GamePlaySceneLevel3::onTouchBegan(const eng::Touch& touch) {
     step14PiecesIn();
   }
   // u. The ready piece of set A, B or C is picked up.
-  for (PieceSet& set : pieceSets_) {
+  for (int k = 0; k < 3; ++k) {
+    PieceSet& set = pieceSets_[k];
     for (int i = 0; i < 3; ++i) {
       if (set.ready[i] && hit(set.nodes[i], p)) {
         playEffect("sounds/selection.mp3");
+        activity::pickedUpAgain(this, kPieceSlot + k, set.nodes[i]);
         workingTimelines_[2]->gotoFrameAndPause(static_cast<float>(set.frames[i]));
         set.current = i;
         set.held[i] = true;
@@ -305,6 +312,7 @@ bool GamePlaySceneLevel3::pickItem(Vec2 gl, Vec2 p) {
       if (!picture->visible() || !itemTray_->visible() || !hit(picture, inTray)) continue;
       const int tag = picturesPerPage_ * page + s;
       itemPicked_ = true;
+      activity::pickedUpAgain(this, kPictureSlot, pickedPicture_);
       pickedPicture_->setPicture(categoryFolders_[trayCategory_] + "small/" + n(tag + 1) + ".png");
       selectedPicture_ = tag;
       pickedPicture_->setPosition(p);
@@ -439,15 +447,15 @@ void GamePlaySceneLevel3::onTouchMoved(const eng::Touch& touch) {
 
 // --- touch ended -----------------------------------------------------------------
 
-void GamePlaySceneLevel3::releaseGroup(Group<4>& group, const char* blink) {
+void GamePlaySceneLevel3::releaseGroup(Group<4>& group, int slot, const char* blink) {
   const int c = group.current;
   if (!group.held[c]) return;
   group.held[c] = false;
   handHint_.hide();
-  activity::sendHome(group.nodes[c], group.rest[c], kHome);
   eng::Timeline* w2 = workingTimelines_[1];
   const std::string loop = blink + n(c + 1);
-  runAction(act::sequence({act::delay(kHome), act::call([w2, loop] { w2->play(loop, true); })}));
+  activity::sendHomeThenOnLayer(this, slot, group.nodes[c], group.rest[c], kHome, kHome,
+                                [w2, loop] { w2->play(loop, true); });
 }
 
 void GamePlaySceneLevel3::onTouchEnded(const eng::Touch&) {
@@ -460,9 +468,9 @@ void GamePlaySceneLevel3::onTouchEnded(const eng::Touch&) {
     itemHeld_ = false;
     itemPicked_ = false;
     for (eng::Node* mark : dropMarks_) mark->setVisible(false);
-    activity::sendHome(pickedPicture_, kPickedHome, kPickedHomeSeconds);
     eng::Picture* picked = pickedPicture_;
-    runAction(act::sequence({act::delay(kPickedHomeSeconds), act::call([picked] { picked->setVisible(false); })}));
+    activity::sendHomeThenOnLayer(this, kPictureSlot, picked, kPickedHome, kPickedHomeSeconds, kPickedHomeSeconds,
+                                  [picked] { picked->setVisible(false); });
   }
   eng::Timeline* w1 = workingTimelines_[0];
   eng::Timeline* w2 = workingTimelines_[1];
@@ -505,27 +513,28 @@ void GamePlaySceneLevel3::onTouchEnded(const eng::Touch&) {
     handHint_.hide();
     activity::sendHomeThen(syringe_, kSyringeHome, kHome, kHome, [main] { main->play("sringeBlink", true); });
   }
-  releaseGroup(shipParts_, "itemBlink");
-  releaseGroup(nails_, "nailBlink");
+  releaseGroup(shipParts_, kPartSlot, "itemBlink");
+  releaseGroup(nails_, kNailSlot, "nailBlink");
   {
     // The hammer goes home; its mark stays shown.
     const int c = hammerMarks_.current;
     if (hammerMarks_.held[c]) {
       hammerMarks_.held[c] = false;
       handHint_.hide();
-      activity::sendHome(hammer_, hammerRest_, kHome);
       const std::string loop = "hammerBlink" + n(c + 1);
-      runAction(act::sequence({act::delay(kHome), act::call([w2, loop] { w2->play(loop, true); })}));
+      activity::sendHomeThenOnLayer(this, kHammerSlot, hammer_, hammerRest_, kHome, kHome,
+                                    [w2, loop] { w2->play(loop, true); });
     }
   }
-  for (PieceSet& set : pieceSets_) {
+  for (int k = 0; k < 3; ++k) {
+    PieceSet& set = pieceSets_[k];
     const int c = set.current;
     if (!set.held[c]) continue;
     set.held[c] = false;
     handHint_.hide();
-    activity::sendHome(set.nodes[c], set.rest[c], kHome);
     const std::string loop = set.hint + n(c + 1);
-    runAction(act::sequence({act::delay(kHome), act::call([w3, loop] { w3->play(loop, true); })}));
+    activity::sendHomeThenOnLayer(this, kPieceSlot + k, set.nodes[c], set.rest[c], kHome, kHome,
+                                  [w3, loop] { w3->play(loop, true); });
   }
   if (held_[16]) {
     held_[16] = false;
