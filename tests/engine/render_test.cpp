@@ -499,7 +499,10 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
   srand48(5);
   const int w = 37, h = 23, pitch = w + 2;
   std::vector<std::uint32_t> padded(std::size_t(pitch) * (h + 2), 0);
-  const std::vector<std::uint32_t> inner = randomTexels(w * h);
+  std::vector<std::uint32_t> inner = randomTexels(w * h);
+  // A flat colour and a clear patch, which the fast forms take shortcuts through.
+  for (int y = 2; y < 21; ++y)
+    for (int x = 3; x < 36; ++x) inner[std::size_t(y * w + x)] = y < 14 ? 0xFF2080C0u : x < 20 ? 0x80402010u : 0;
   for (int y = 0; y < h; ++y)
     std::copy_n(inner.begin() + y * w, w, padded.begin() + (y + 1) * pitch + 1);
   const std::uint32_t* origin = padded.data() + pitch + 1;

@@ -208,8 +208,7 @@ CORAL_AVX2 inline __m256i bilinear2(__m128i top, __m128i bottom, __m256i wy, __m
 // Eight pixels of bilinearRow from the positions in `us` and `vs`: two
 // pixels per step, k in the low 128-bit half and k + 4 in the high one (the
 // unpacks, shuffles and multiply-adds keep to their halves, so the packs
-// put the eight back in order). Eight pixels among clear texels only (the
-// clear parts of pictures) are clear without the arithmetic.
+// put the eight back in order).
 CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, __m256i us, __m256i vs, std::uint32_t* out) {
   const __m256i rowHalf = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
   const __m256i factors = _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
@@ -222,10 +221,15 @@ CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, __m256i
     top[k] = texelPairs(a, b);
     bottom[k] = texelPairs(a + pitch, b + pitch);
   }
-  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(top[0], top[1]), _mm_or_si128(top[2], top[3])),
-                                   _mm_or_si128(_mm_or_si128(bottom[0], bottom[1]), _mm_or_si128(bottom[2], bottom[3])));
+  // Four equal texels sample to themselves (the weights sum to 128 * 128),
+  // so eight pixels among texels of one value, clear or a flat colour, are
+  // that value without the arithmetic.
+  const __m128i first = _mm_shuffle_epi32(top[0], 0x00);
+  auto differ = [first](__m128i a, __m128i b) { return _mm_or_si128(_mm_xor_si128(a, first), _mm_xor_si128(b, first)); };
+  const __m128i any = _mm_or_si128(_mm_or_si128(differ(top[0], top[1]), differ(top[2], top[3])),
+                                   _mm_or_si128(differ(bottom[0], bottom[1]), differ(bottom[2], bottom[3])));
   if (_mm_testz_si128(any, any)) {
-    store8(out, _mm256_setzero_si256());
+    store8(out, _mm256_broadcastd_epi32(first));
     return;
   }
   const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
@@ -292,12 +296,24 @@ CORAL_AVX2 __attribute__((always_inline)) inline void across8(const std::uint16_
   const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
   const __m256i w[4] = {_mm256_shuffle_epi32(wx, 0x00), _mm256_shuffle_epi32(wx, 0x55), _mm256_shuffle_epi32(wx, 0xAA),
                         _mm256_shuffle_epi32(wx, 0xFF)};
-  __m256i r[4];
-  for (int k = 0; k < 4; ++k) {
-    const __m256i pair = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(columns + 4 * column[k + 4]),
-                                             reinterpret_cast<const __m128i*>(columns + 4 * column[k]));
-    r[k] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(pair, interleave), w[k]), round), 14);
+  __m256i pairs[4];
+  for (int k = 0; k < 4; ++k)
+    pairs[k] = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(columns + 4 * column[k + 4]),
+                                   reinterpret_cast<const __m128i*>(columns + 4 * column[k]));
+  // Eight pixels between columns all alike (a flat part of a magnified
+  // picture) are all the one value, (c * 128 + 8192) >> 14 per channel.
+  const __m256i first = _mm256_broadcastq_epi64(_mm256_castsi256_si128(pairs[0]));
+  const __m256i any = _mm256_or_si256(
+      _mm256_or_si256(_mm256_xor_si256(pairs[0], first), _mm256_xor_si256(pairs[1], first)),
+      _mm256_or_si256(_mm256_xor_si256(pairs[2], first), _mm256_xor_si256(pairs[3], first)));
+  if (_mm256_testz_si256(any, any)) {
+    const __m256i c = _mm256_srli_epi16(_mm256_add_epi16(first, _mm256_set1_epi16(64)), 7);
+    store8(out, _mm256_packus_epi16(c, c));
+    return;
   }
+  __m256i r[4];
+  for (int k = 0; k < 4; ++k)
+    r[k] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(pairs[k], interleave), w[k]), round), 14);
   store8(out, _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3])));
 }
 
