@@ -233,9 +233,9 @@ TEST_F(FetcherTest, LimitsEndSilentStalledEndlessAndOversizedResponses) {
     double atLeast, below;
   };
   const Case cases[] = {
-      {"/silent", "too slow", 0.9, 4},
-      {"/stall", "too slow", 0.9, 4},
-      {"/trickle", "timed out", 2.9, 6},
+      {"/silent", "too slow", 0.9, 4.5},
+      {"/stall", "too slow", 0.9, 4.5},
+      {"/trickle", "timed out", 4.9, 8},
       {"/bytes/1001", "larger than 1000 bytes", 0, 1},
       {"/endless", "larger than 1000 bytes", 0, 1},
       {"/bytes/1000", "", 0, 1},
@@ -250,8 +250,12 @@ TEST_F(FetcherTest, LimitsEndSilentStalledEndlessAndOversizedResponses) {
   });
   HttpFetcher fetcher;
   fetcher.setConnectTimeout(0.2);
+  // The low-speed limit needs up to about 2 s after the stall's one byte
+  // (its speed must first fall below 1 byte/s, then stay there for 1 s); the
+  // overall limit is well past that, so a loaded machine cannot make the
+  // stall end as "timed out".
   fetcher.setLowSpeedTimeout(1);
-  fetcher.setTotalTimeout(3);
+  fetcher.setTotalTimeout(5);
   fetcher.setMaxBodyBytes(1000);
   std::map<std::string, Clock::time_point> ended;
   const auto start = Clock::now();
