@@ -57,6 +57,9 @@ const char* helpText() {
          "                          (as the stored \"parentalGate\" true does)\n"
          "  --draw-all-frames       headless: draw every frame (by default only the first\n"
          "                          and those a screenshot or capture needs)\n"
+         "  --network-lockstep      headless: before each frame step, wait until every\n"
+         "                          transfer started has its result, so results arrive\n"
+         "                          at the same game time on every machine\n"
          "  --show-names            write each named node's name small at its box\n"
          "  --first-frame-clock     print \"runner start at N ns\" (the steady clock) on\n"
          "                          entry and \"first frame at N ns\" once the first\n"
@@ -94,6 +97,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string& error) {
       o.parentalGate = true;
     } else if (a == "--draw-all-frames") {
       o.drawAllFrames = true;
+    } else if (a == "--network-lockstep") {
+      o.networkLockstep = true;
     } else if (a == "--show-names") {
       o.showNames = true;
     } else if (a == "--first-frame-clock") {

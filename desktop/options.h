@@ -24,6 +24,10 @@ struct Options {
   std::string privacyUrl;
   // Headless: draw every frame, not only the first and those captured.
   bool drawAllFrames = false;
+  // Headless: before each frame step, wait until every transfer launched
+  // has its result, so network results arrive at the same game time on
+  // every machine (frames compared across builds depend on it).
+  bool networkLockstep = false;
   // Write each named node's name at its box (for reading screenshots).
   bool showNames = false;
   // Print the steady clock's reading when the first frame has been drawn

@@ -145,6 +145,7 @@ class Runner {
   void afterFrame();
   bool firstFrameReported_ = false;
   void pumpEvents();
+  void waitForTheNetwork();
   void freeRun();
   int runScript();
   void writeTrace(const std::string& line);
@@ -167,6 +168,7 @@ class Runner {
   bool background_ = false;
   bool traceBroken_ = false;
   bool secondsEnded_ = false;  // --seconds ended the game
+  bool networkWaitGaveUp_ = false;
 };
 
 // One trace line; a trace that cannot be written (a full disk) is reported
@@ -363,6 +365,11 @@ void Runner::afterFrame() {
     engine.end();
   }
   if (!headless_) pumpEvents();
+  if (headless_ && o_.networkLockstep) {
+    waitForTheNetwork();
+    lastFrame_ = Clock::now();
+    return;
+  }
   // A window shows frames at the frame interval; headless runs go as fast
   // as they can, except that network time and game time must agree while a
   // transfer is in flight.
@@ -374,6 +381,24 @@ void Runner::afterFrame() {
     lastFrame_ = std::max(due, Clock::now() - std::chrono::milliseconds(100));
   } else {
     lastFrame_ = Clock::now();
+  }
+}
+
+// Holds the next frame step until every transfer launched so far has its
+// result, so that each result is delivered at the step after its launch on
+// any machine, however slow. The transports' own limits end every transfer
+// in the end; past a minute with them switched off, the run goes on without
+// waiting for the rest.
+void Runner::waitForTheNetwork() {
+  if (networkWaitGaveUp_ || !eng::networkInTransit()) return;
+  const auto giveUp = Clock::now() + std::chrono::seconds(60);
+  while (eng::networkInTransit()) {
+    if (Clock::now() >= giveUp) {
+      eng::log("runner: the network lockstep stops waiting: a transfer is still running after 60 s");
+      networkWaitGaveUp_ = true;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 

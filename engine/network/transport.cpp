@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/base/main_queue.h"
 #include "engine/base/trace.h"
@@ -37,7 +38,7 @@ long timeoutWholeSeconds(double seconds) {
   return std::max(1L, static_cast<long>(std::ceil(seconds)));
 }
 
-Transport::Transport() : pending_(std::make_shared<Pending>()) {
+Transport::Transport() : pending_(std::make_shared<Pending>()), arrivals_(std::make_shared<Arrivals>()) {
   // Construct the main queue and the engine first, so that they outlive a
   // transport kept in a static.
   MainQueue::instance();
@@ -65,6 +66,10 @@ void Transport::launch(std::uint64_t id, TransferSpec spec) {
   auto it = pending_->entries.find(id);
   if (it == pending_->entries.end() || it->second.launched) return;
   it->second.launched = true;
+  {
+    std::lock_guard lock(arrivals_->mutex);
+    arrivals_->inTransit.insert(id);
+  }
   begin(id, std::move(spec));
 }
 
@@ -80,7 +85,12 @@ void Transport::cancel(std::uint64_t id) {
   const bool launched = it->second.launched;
   Done dropped = std::move(it->second.done);
   pending_->entries.erase(it);
-  if (launched) abort(id);
+  if (!launched) return;
+  {
+    std::lock_guard lock(arrivals_->mutex);
+    arrivals_->inTransit.erase(id);
+  }
+  abort(id);
 }
 
 void Transport::cancelAll() {
@@ -89,6 +99,10 @@ void Transport::cancelAll() {
   // Move out first: destroying a completion may run arbitrary destructors.
   std::unordered_map<std::uint64_t, Entry> dropped;
   dropped.swap(pending_->entries);
+  {
+    std::lock_guard lock(arrivals_->mutex);
+    arrivals_->inTransit.clear();
+  }
   abortAll();
 }
 
@@ -96,19 +110,49 @@ bool Transport::isPending(std::uint64_t id) const { return pending_->entries.cou
 
 std::size_t Transport::pendingCount() const { return pending_->entries.size(); }
 
+std::size_t Transport::inTransitCount() const {
+  std::lock_guard lock(arrivals_->mutex);
+  return arrivals_->inTransit.size();
+}
+
 void Transport::finished(std::uint64_t id, TransferResult result) {
-  MainQueue::instance().post([pending = pending_, id, result = std::move(result)]() mutable {
-    auto it = pending->entries.find(id);
-    if (it == pending->entries.end()) return;  // cancelled meanwhile
+  {
+    std::lock_guard lock(arrivals_->mutex);
+    arrivals_->inTransit.erase(id);
+    arrivals_->results.insert_or_assign(id, std::move(result));
+    // One delivery task takes every result that arrives before it runs.
+    if (std::exchange(arrivals_->deliveryPosted, true)) return;
+  }
+  MainQueue::instance().post(
+      [pending = pending_, arrivals = arrivals_] { deliverArrivals(*pending, *arrivals); });
+}
+
+void Transport::deliverArrivals(Pending& pending, Arrivals& arrivals) {
+  std::map<std::uint64_t, TransferResult> results;
+  {
+    std::lock_guard lock(arrivals.mutex);
+    results.swap(arrivals.results);
+    arrivals.deliveryPosted = false;
+  }
+  // In reservation order; a completion may cancel a later transfer, whose
+  // result is then dropped here.
+  for (auto& [id, result] : results) {
+    auto it = pending.entries.find(id);
+    if (it == pending.entries.end()) continue;  // cancelled meanwhile
     Done done = std::move(it->second.done);
-    pending->entries.erase(it);
+    pending.entries.erase(it);
     if (done) done(std::move(result));
-  });
+  }
 }
 
 bool networkBusy() {
   const auto& all = liveTransports();
   return std::any_of(all.begin(), all.end(), [](const Transport* t) { return t->pendingCount() > 0; });
+}
+
+bool networkInTransit() {
+  const auto& all = liveTransports();
+  return std::any_of(all.begin(), all.end(), [](const Transport* t) { return t->inTransitCount() > 0; });
 }
 
 }  // namespace eng

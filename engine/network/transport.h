@@ -8,8 +8,14 @@
 // the next step: for runs that must never touch the network). The choice of
 // backend for the shared transport is made in transport_factory.cpp.
 //
-// Lifetimes: everything here is main-thread only except `finished`, which a
-// backend may call from any thread. A completion runs at most once, and
+// Results that reach the main thread before the same frame step are
+// delivered in the order their transfers were reserved, whatever order they
+// finished in, so that a run which waits for the network before each step
+// (`networkInTransit`) delivers the same results at the same step on every
+// machine.
+//
+// Lifetimes: everything here is main-thread only except `finished` and
+// `inTransitCount`, which may be called from any thread. A completion runs at most once, and
 // never after its transfer was cancelled, after `cancelAll`, after the
 // director ended or the engine was reset (the engine's shutdown hook cancels
 // every transport), or after the transport is gone.
@@ -17,9 +23,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace eng {
@@ -102,6 +111,9 @@ class Transport {
   bool isPending(std::uint64_t id) const;
   // Transfers reserved or running whose completion has not run yet.
   std::size_t pendingCount() const;
+  // Launched transfers whose backend has not handed their result back yet
+  // (a result handed back but not delivered no longer counts).
+  std::size_t inTransitCount() const;
 
  protected:
   Transport();
@@ -125,7 +137,18 @@ class Transport {
   struct Pending {
     std::unordered_map<std::uint64_t, Entry> entries;
   };
+  // Results handed back by the backend, waiting for their delivery task;
+  // shared with that task for the same reason as `Pending`.
+  struct Arrivals {
+    std::mutex mutex;
+    std::unordered_set<std::uint64_t> inTransit;
+    std::map<std::uint64_t, TransferResult> results;
+    bool deliveryPosted = false;
+  };
+  static void deliverArrivals(Pending& pending, Arrivals& arrivals);
+
   std::shared_ptr<Pending> pending_;
+  std::shared_ptr<Arrivals> arrivals_;
   std::uint64_t nextId_ = 1;
 };
 
@@ -140,5 +163,9 @@ std::unique_ptr<Transport> makeTransport(NetworkBackend backend);
 // finished with its completion not yet run). The headless runner paces its
 // frames at real time while this is true.
 bool networkBusy();
+// Whether any transport has a launched transfer whose result has not been
+// handed back yet. A run that waits until this is false before each frame
+// step gets every result at the step after its transfer was launched.
+bool networkInTransit();
 
 }  // namespace eng

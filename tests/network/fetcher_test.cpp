@@ -189,6 +189,28 @@ TEST_F(FetcherTest, CompletionRunsInsideTheFrameStepOnTheMainThread) {
   EXPECT_FALSE(eng::networkBusy());
 }
 
+// A run that waits for the network before each step (the scripts' lockstep)
+// gets every result at the step after the request went out, in the order
+// the requests were made, however the transfers' ends fell.
+TEST_F(FetcherTest, WaitingUntilNothingIsInTransitDeliversEveryResultAtTheNextStepInRequestOrder) {
+  HttpFetcher fetcher;
+  std::vector<std::string> order;
+  for (const char* path : {"/late", "/hello", "/missing"})
+    fetcher.fetch(FetchRequest{server.url(path), path, [&](HttpFetcher&, const FetchResult& r) { order.push_back(r.tag); }});
+  EXPECT_FALSE(eng::networkInTransit());  // queued, not launched before the step
+  eng::Engine::instance().step(harness::kFrame);
+  EXPECT_TRUE(eng::networkInTransit());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (eng::networkInTransit() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_FALSE(eng::networkInTransit());
+  EXPECT_TRUE(order.empty());
+  EXPECT_TRUE(eng::networkBusy());  // handed back, not yet delivered
+  eng::Engine::instance().step(harness::kFrame);
+  EXPECT_EQ(order, (std::vector<std::string>{"/late", "/hello", "/missing"}));
+  EXPECT_FALSE(eng::networkBusy());
+}
+
 TEST_F(FetcherTest, UnreachableAddressesOtherSchemesAndRedirectLoopsFail) {
   const std::string port = std::to_string(server.port());
   const std::string closed = "http://127.0.0.1:" + std::to_string(nettest::closedPort()) + "/hello";
