@@ -5,8 +5,11 @@
 // hint's place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/input/input_router.h"
 #include "engine/scene/node.h"
+#include "engine/scene/picture.h"
 #include "engine/scenefile/timeline.h"
 #include "engine/script/node_path.h"
 #include "game/activities/ship/ship_scene.h"
@@ -328,6 +331,39 @@ TEST_F(ShipSteps, APicturePickedAgainBeforeTheLastOneIsHiddenStaysShown) {
   EXPECT_FALSE(picked->visible());
   EXPECT_NEAR(picked->position().x, 48, 1e-3);
   EXPECT_NEAR(picked->position().y, 300, 1e-3);
+}
+
+// A picture dropped on its mark glides onto it for 0.4 s; one picked from
+// the tray during the glide stays under the finger, and the dropped one is
+// placed and cheered all the same.
+TEST_F(ShipSteps, APicturePickedDuringTheGlideOfADropStaysInTheHand) {
+  open();
+  ASSERT_TRUE(playRows(rowsBefore("22 first category")));
+  eng::InputRouter& input = eng::InputRouter::instance();
+  auto* picked = static_cast<eng::Picture*>(node("selecItem"));
+  tapNode("btnD1");
+  drag(eng::touchPointOf(*node("tray0_0")), eng::touchPointOf(*node("handdd1")), 1);
+  tapNode("btnD1");  // two frames into the glide
+  audio().clear();
+  input.injectTouchDown(0, eng::touchPointOf(*node("tray0_2")));
+  frames(1);
+  const eng::Vec2 finger{760, 580};
+  input.injectTouchMove(0, finger);
+  frames(1);
+  advance(0.8);
+  EXPECT_TRUE(picked->visible());
+  EXPECT_EQ(picked->file(), "Level3/item_0/small/3.png");
+  EXPECT_NEAR(picked->position().x, finger.x, 1e-3);
+  EXPECT_NEAR(picked->position().y, finger.y, 1e-3);
+  EXPECT_EQ(static_cast<eng::Picture*>(node("flag1"))->file(), "Level3/item_0/1.png");
+  const auto& calls = audio().calls();
+  EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const eng::AudioCall& c) {
+    return c.kind == eng::AudioCall::Kind::PlayEffect && c.file == "sounds/completion.mp3";
+  }));
+  input.injectTouchUp(0, finger);
+  advance(0.5);
+  EXPECT_FALSE(picked->visible());
+  EXPECT_EQ(static_cast<eng::Picture*>(node("flag1"))->file(), "Level3/item_0/1.png");
 }
 
 // Every tool button and the paint button, once used, start nothing when

@@ -101,11 +101,15 @@ constexpr int kWayHomeTag = 0x40e0;
 constexpr int kFollowUpTag = 0x40f0;
 }  // namespace
 
-void sendHomeThenOnLayer(eng::Node* layer, int slot, eng::Node* tool, eng::Vec2 home, float seconds, float wait,
-                         std::function<void()> then) {
-  eng::Action* move = act::moveTo(seconds, home);
+void sendAway(eng::Node* tool, eng::Vec2 place, float seconds) {
+  eng::Action* move = act::moveTo(seconds, place);
   move->setTag(kWayHomeTag);
   tool->runAction(move);
+}
+
+void sendHomeThenOnLayer(eng::Node* layer, int slot, eng::Node* tool, eng::Vec2 home, float seconds, float wait,
+                         std::function<void()> then) {
+  sendAway(tool, home, seconds);
   eng::Action* followUp = act::sequence({act::delay(wait), act::call(std::move(then))});
   followUp->setTag(kFollowUpTag + slot);
   layer->runAction(followUp);

@@ -89,6 +89,10 @@ void sendHome(eng::Node* tool, eng::Vec2 home, float seconds = 0.2f);
 // so it ends when the tool's actions are stopped.
 void sendHomeThen(eng::Node* tool, eng::Vec2 home, float seconds, float wait, std::function<void()> then);
 
+// Moves a tool to `place` in `seconds` as a release's way home does, so that
+// `pickedUpAgain` ends the move and leaves the tool in the hand.
+void sendAway(eng::Node* tool, eng::Vec2 place, float seconds);
+
 // Sends a released tool home and runs its follow-up on the layer, not on
 // the tool: the tool moves to `home` in `seconds` and, `wait` seconds after
 // the release, the layer runs `then` (the tool's hint loop or pulse, or

@@ -200,6 +200,9 @@ class GamePlaySceneLevel3 : public eng::Screen, public loadAd, public ScenePromo
   int categoryCount_ = 0;
   int categoriesBuilt_ = 0;
   int selectedPicture_ = 0;
+  // Pictures picked from the tray so far: a drop's placement leaves the
+  // picked picture alone when another pick came after the drop.
+  int picks_ = 0;
   int selectedCategory_ = 0;
   Group<4> shipParts_;
   eng::Node* hammer_ = nullptr;

@@ -574,11 +574,17 @@ void GamePlaySceneLevel3::step22Dropped(int k) {
   const std::string full = categoryFolders_[k] + n(selectedPicture_ + 1) + ".png";
   eng::Picture* placed = placedPictures_[k];
   eng::Picture* picked = pickedPicture_;
-  picked->runAction(sequence({
-      act::moveTo(0.4f, dropPositions_[k]),
-      call([placed, picked, full] {
+  // The picked picture glides onto the mark; a picture picked from the tray
+  // meanwhile ends the glide and stays in the hand. The dropped one is placed
+  // and cheered all the same, from the scene.
+  activity::sendAway(picked, dropPositions_[k], 0.4f);
+  const int pick = picks_;
+  runAction(sequence({
+      delay(0.4f),
+      call([this, placed, picked, full, pick] {
         placed->setPicture(full);
         placed->setVisible(true);
+        if (picks_ != pick) return;  // picked up again: it is in the hand
         picked->setVisible(false);
         picked->setPosition(kPickedHome);
       }),

@@ -312,6 +312,7 @@ bool GamePlaySceneLevel3::pickItem(Vec2 gl, Vec2 p) {
       if (!picture->visible() || !itemTray_->visible() || !hit(picture, inTray)) continue;
       const int tag = picturesPerPage_ * page + s;
       itemPicked_ = true;
+      ++picks_;
       activity::pickedUpAgain(this, kPictureSlot, pickedPicture_);
       pickedPicture_->setPicture(categoryFolders_[trayCategory_] + "small/" + n(tag + 1) + ".png");
       selectedPicture_ = tag;
