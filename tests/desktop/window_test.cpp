@@ -399,8 +399,9 @@ TEST_F(WindowTest, TheMousesTwoFingersPassTheGrownUpCheck) {
   {
     SCOPED_TRACE("the left button alone on a star");
     ASSERT_TRUE(xdotool(x, rightStar + " mousedown 1"));
-    // Read once the press is on its way: the game takes it within a frame
-    // of the next trace tick, so 4 s of game time from here holds it 3 s.
+    // Read once the press is on its way: the last tick is at most 0.5 s old
+    // and the game takes the press at its next frame, so 4 s of game time
+    // from this tick hold the star for more than 3 s.
     const double pressed = lastTraceTime(trace);
     ASSERT_TRUE(waitUntil(runner, 120, [&] { return lastTraceTime(trace) >= pressed + 4; })) << out();
     EXPECT_FALSE(gateSaid("passed"));
