@@ -4,8 +4,9 @@
 // 2 s and 4 s must match the headless frames of the same moments: same
 // size, a small pixel difference, and the same stages and layers in the
 // trace. In the window, the privacy button hands the privacy page to the
-// desktop's opener (a stand-in "xdg-open" first on PATH). Skips, saying
-// why, where Xvfb is missing or cannot start.
+// desktop's opener (a stand-in "xdg-open" first on PATH), and real mouse
+// events (xdotool) pass the grown-up check in front of it. Skips, saying
+// why, where Xvfb or xdotool is missing or Xvfb cannot start.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,10 +17,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +37,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string pathVariable() {
+  const char* path = std::getenv("PATH");
+  return path ? path : "/usr/bin:/bin";
+}
+
+// The first executable of this name on PATH; "" when there is none.
+std::string onPath(const std::string& name) {
+  const std::string dirs = pathVariable();
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    at = end + 1;
+  }
+  return "";
+}
+
 // An Xvfb server on a display number it picks itself (-displayfd).
 class XServer {
  public:
@@ -37,7 +61,7 @@ class XServer {
 
   // Empty on success, else why it could not start.
   std::string start() {
-    const std::string binary = find("Xvfb");
+    const std::string binary = onPath("Xvfb");
     if (binary.empty()) return "Xvfb is not installed (Debian package xvfb)";
     int fds[2];
     if (pipe(fds) != 0) return "no pipe";
@@ -74,32 +98,112 @@ class XServer {
   const std::string& display() const { return display_; }
 
  private:
-  static std::string find(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (std::size_t at = 0; at <= dirs.size();) {
-      const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-      const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-      at = end + 1;
-    }
-    return "";
-  }
-
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// A trace's whole lines ("<game time> <line>") as the time and the line; a
+// last line still being written is left out.
+struct TraceLine {
+  double time;
+  std::string line;
+};
+std::vector<TraceLine> traceLines(const fs::path& p) {
+  std::vector<TraceLine> out;
+  std::istringstream in(desktoptest::slurp(p));
+  for (std::string l; std::getline(in, l) && !in.eof();) {
+    const auto space = l.find(' ');
+    if (space == std::string::npos) continue;
+    out.push_back({std::strtod(l.c_str(), nullptr), l.substr(space + 1)});
+  }
+  return out;
+}
+
+// The game time of a trace's last line; -1 before it has one.
+double lastTraceTime(const fs::path& p) {
+  const std::vector<TraceLine> lines = traceLines(p);
+  return lines.empty() ? -1 : lines.back().time;
+}
 
 // The stages and layers a trace shows, in order, without their times. Other
 // lines (network completions) may land a frame apart in real time.
 std::vector<std::string> screensShown(const fs::path& p) {
   std::vector<std::string> out;
-  std::ifstream in(p);
-  for (std::string l; std::getline(in, l);) {
-    const auto space = l.find(' ');
-    const std::string line = space == std::string::npos ? l : l.substr(space + 1);
-    if (line.rfind("stage ", 0) == 0 || line.rfind("layer ", 0) == 0) out.push_back(line);
+  for (const TraceLine& t : traceLines(p))
+    if (t.line.rfind("stage ", 0) == 0 || t.line.rfind("layer ", 0) == 0) out.push_back(t.line);
+  return out;
+}
+
+// The lines of a log that start with `prefix`.
+std::vector<std::string> linesStarting(const fs::path& p, const std::string& prefix) {
+  std::vector<std::string> out;
+  std::istringstream in(desktoptest::slurp(p));
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind(prefix, 0) == 0) out.push_back(l);
+  return out;
+}
+
+// A command run through the shell while the test goes on; ended if the
+// test stops before waiting for it.
+class Child {
+ public:
+  explicit Child(const std::string& command) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
   }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  pid_t pid() const { return pid_; }
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
+  // Its exit status once it ends; -1 when it did not exit normally.
+  int wait() {
+    if (pid_ > 0) {
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Asks `done` every 20 ms, for at most `seconds` of real time and while the
+// child runs; whether it came true.
+bool waitUntil(Child& child, double seconds, const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (!child.running() || std::chrono::steady_clock::now() > end) return done();
+    usleep(20000);
+  }
+  return true;
+}
+
+// Runs xdotool against the display; what it printed, or nothing when it failed.
+std::optional<std::string> xdotool(const XServer& x, const std::string& arguments) {
+  const std::string cmd = "DISPLAY=" + x.display() + " xdotool " + arguments + " 2>&1";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  if (pclose(pipe) != 0) return std::nullopt;
   return out;
 }
 
@@ -122,6 +226,28 @@ class WindowTest : public ::testing::Test {
                             (dir_ / (name + "-store")).string() + "' > '" + (dir_ / (name + ".out")).string() +
                             "' 2>&1";
     return desktoptest::exitStatusOf(cmd);
+  }
+  // The shell command of the runner in a window on `x` playing the script
+  // NAME.script with these options, its output in NAME.out; a stand-in
+  // "xdg-open" first on PATH writes its one argument to opened().
+  std::string windowRun(const XServer& x, const std::string& name, const std::string& script,
+                        const std::string& options) {
+    const fs::path bin = dir_ / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened().string() << "'\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    std::ofstream(dir_ / (name + ".script")) << script;
+    return "env -u WAYLAND_DISPLAY DISPLAY=" + x.display() + " ASAN_OPTIONS=detect_leaks=0 PATH='" + bin.string() +
+           ":" + pathVariable() + "' SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN "' --promotion-url http://127.0.0.1:9 " +
+           options + " --script '" + (dir_ / (name + ".script")).string() + "' --writable-dir '" +
+           (dir_ / (name + "-store")).string() + "' > '" + (dir_ / (name + ".out")).string() + "' 2>&1";
+  }
+  fs::path opened() const { return dir_ / "opened.txt"; }
+  // What the stand-in opener was given. It runs detached from the game:
+  // give it a moment to write.
+  std::string openedAddresses() const {
+    for (int i = 0; i < 100 && !fs::exists(opened()); ++i) usleep(20000);
+    return desktoptest::slurp(opened());
   }
   fs::path dir_;
 };
@@ -207,24 +333,96 @@ TEST_F(WindowTest, WithoutASoundDeviceTheConsoleStaysQuiet) {
 TEST_F(WindowTest, ThePrivacyButtonHandsThePageToTheDesktopsOpener) {
   XServer x;
   if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
-  // The stand-in opener writes its one argument to a file.
-  const fs::path bin = dir_ / "bin", written = dir_ / "opened.txt";
-  fs::create_directories(bin);
-  std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << written.string() << "'\n";
-  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-  std::ofstream(dir_ / "privacy.script") << "wait 3.6\nexpect-scene MainMenu\nwait 5.5\ntap @policy\n"
-                                            "expect-layer nixiePolicy\nwait 1\n";
   const std::string address = "https://example.org/privacy-mobile.html";
-  const std::string cmd = "env -u WAYLAND_DISPLAY DISPLAY=" + x.display() + " ASAN_OPTIONS=detect_leaks=0 PATH='" +
-                          bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin") +
-                          "' SDL_AUDIODRIVER=dummy '" CORAL_DESKTOP_BIN "' --promotion-url http://127.0.0.1:9 --privacy-url " +
-                          address + " --script '" + (dir_ / "privacy.script").string() + "' --writable-dir '" +
-                          (dir_ / "store").string() + "' > '" + (dir_ / "privacy.out").string() + "' 2>&1";
+  const std::string cmd = windowRun(x, "privacy",
+                                    "wait 3.6\nexpect-scene MainMenu\nwait 5.5\ntap @policy\n"
+                                    "expect-layer nixiePolicy\nwait 1\n",
+                                    "--privacy-url " + address);
   ASSERT_EQ(desktoptest::exitStatusOf(cmd), 0) << desktoptest::slurp(dir_ / "privacy.out");
   EXPECT_NE(desktoptest::slurp(dir_ / "privacy.out").find("runner: window"), std::string::npos);
-  // The opener runs detached from the game: give it a moment to write.
-  for (int i = 0; i < 100 && !fs::exists(written); ++i) usleep(20000);
-  EXPECT_EQ(desktoptest::slurp(written), address + "\n");
+  EXPECT_EQ(openedAddresses(), address + "\n");
+}
+
+// With the grown-up check on, the privacy button puts the check in front of
+// the opener, and the window's real mouse passes it: held alone on a star,
+// the left button opens nothing; with the right button pinning a finger on
+// one star and the left button held on the other, the page opens once the
+// two are held together for 2 s. The window is shrunk out of proportion,
+// so a press mapped to the game without its stretch misses the stars.
+TEST_F(WindowTest, TheMousesTwoFingersPassTheGrownUpCheck) {
+  XServer x;
+  if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
+  if (onPath("xdotool").empty()) GTEST_SKIP() << "no mouse events for the window test: xdotool is not installed "
+                                                 "(Debian package xdotool)";
+  const std::string address = "https://example.org/privacy-mobile.html";
+  const fs::path log = dir_ / "gate.log", trace = dir_ / "gate.trace";
+  // The check times out 15 s after it shows; the script ends before that,
+  // long after the mouse has done its part. The screenshots tick the trace
+  // every 0.5 s of game time: the test's clock of the game.
+  Child runner("exec " + windowRun(x, "gate",
+                                   "wait 3.6\nexpect-scene MainMenu\nwait 5.5\ntap @policy\n"
+                                   "expect-layer ParentalGate\nwait 14\n",
+                                   "--parental-gate --privacy-url " + address + " --log '" + log.string() +
+                                       "' --trace '" + trace.string() + "' --screenshot-every 0.5 --screenshot-dir '" +
+                                       (dir_ / "shots").string() + "'"));
+  const auto out = [&] { return desktoptest::slurp(dir_ / "gate.out"); };
+  const auto gateSaid = [&](const std::string& what) { return !linesStarting(log, "parental gate: " + what).empty(); };
+  // The game's start takes about 9 s of game time; a loaded machine or a
+  // sanitizer build runs its frames slower than real time.
+  ASSERT_TRUE(waitUntil(runner, 180, [&] { return gateSaid("asked before opening " + address); })) << out();
+
+  std::optional<std::string> window = xdotool(x, "search --pid " + std::to_string(runner.pid()));
+  ASSERT_TRUE(window && !window->empty()) << "no window of the runner's";
+  const std::string id = window->substr(0, window->find('\n'));
+  ASSERT_TRUE(xdotool(x, "windowmove --sync " + id + " 0 0 windowsize --sync " + id + " 720 400"));
+  const std::optional<std::string> geometry = xdotool(x, "getwindowgeometry --shell " + id);
+  ASSERT_TRUE(geometry);
+  const auto field = [&](const std::string& key) {
+    const auto at = geometry->find(key + "=");
+    return at == std::string::npos ? 0.0 : std::strtod(geometry->c_str() + at + key.size() + 1, nullptr);
+  };
+  const double width = field("WIDTH"), height = field("HEIGHT");
+  ASSERT_GT(width * height, 0) << *geometry;
+  // The stars' centres on the 960 x 640 design screen (y up), as pixels of
+  // the stretched window (y down).
+  const auto at = [&](double designX, double designY) {
+    return " mousemove --window " + id + " " + std::to_string(std::lround(designX * width / 960)) + " " +
+           std::to_string(std::lround((640 - designY) * height / 640));
+  };
+  const std::string leftStar = at(150, 280), rightStar = at(810, 280);
+  const auto launched = [&] {
+    for (const TraceLine& t : traceLines(trace))
+      if (t.line.rfind("url: open " + address, 0) == 0) return t.time;
+    return -1.0;
+  };
+
+  {
+    SCOPED_TRACE("the left button alone on a star");
+    ASSERT_TRUE(xdotool(x, rightStar + " mousedown 1"));
+    // Read once the press is on its way: the last tick is at most 0.5 s old
+    // and the game takes the press at its next frame, so 4 s of game time
+    // from this tick hold the star for more than 3 s.
+    const double pressed = lastTraceTime(trace);
+    ASSERT_TRUE(waitUntil(runner, 120, [&] { return lastTraceTime(trace) >= pressed + 4; })) << out();
+    EXPECT_FALSE(gateSaid("passed"));
+    EXPECT_LT(launched(), 0);
+    ASSERT_TRUE(xdotool(x, "mouseup 1"));
+  }
+  {
+    SCOPED_TRACE("the right button pins a finger on one star, the left button holds the other");
+    const double before = lastTraceTime(trace);
+    ASSERT_TRUE(xdotool(x, leftStar + " click 3" + rightStar + " mousedown 1"));
+    // Held until the link goes out (the log says "passed" just before).
+    const bool passed = waitUntil(runner, 120, [&] { return launched() >= 0; });
+    ASSERT_TRUE(xdotool(x, "mouseup 1"));
+    ASSERT_TRUE(passed) << desktoptest::slurp(log);
+    EXPECT_GE(launched() - before, 2 - 0.01) << "opened before the stars were held together for 2 s";
+  }
+  ASSERT_EQ(runner.wait(), 0) << out();
+  EXPECT_EQ(linesStarting(log, "parental gate: "),
+            (std::vector<std::string>{"parental gate: asked before opening " + address,
+                                      "parental gate: passed for " + address}));
+  EXPECT_EQ(openedAddresses(), address + "\n");
 }
 
 }  // namespace
