@@ -198,7 +198,8 @@ void SdlCanvas::drawPending() {
   workers_.run(bands, threads, [&](int band) {
     const int top = target_->h * band / bands, bottom = target_->h * (band + 1) / bands;
     bool bandClear = clearPending;
-    for (const Blit& b : pending_) blitDirect(b, top, bottom, bandClear);
+    for (const Blit& b : pending_)
+      if (b.reachBottom >= float(top) && b.reachTop <= float(bottom)) blitDirect(b, top, bottom, bandClear);
     // A band no picture reached is cleared now rather than later: the
     // same pixels either way.
     if (bandClear) clearRows(top, bottom);
@@ -290,7 +291,12 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
   const Texture* texture = textureFor(image);
   if (!texture) return;
   if (texture->pixels) {
-    pending_.push_back({texture, source, dest, m, tint, opacity});
+    // Rows the picture cannot reach even sampled between texels (half a
+    // texel beyond its edges) are left alone by every band.
+    const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
+    const Rect reachable = m.apply(Rect{dest.minX() - 0.5f / kx, dest.minY() - 0.5f / ky, dest.size.width + 1 / kx,
+                                        dest.size.height + 1 / ky});
+    pending_.push_back({texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY()});
     return;
   }
   const float iw = float(image.width()), ih = float(image.height());
@@ -318,11 +324,6 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   SDL_Surface& dst = *target_;
   // Node space -> source texels: x from the left, y from the top row.
   const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
-  // Rows the picture cannot reach even sampled between texels (half a texel
-  // beyond its edges) are not this band's: nothing more to work out.
-  const Rect reachable = m.apply(Rect{dest.minX() - 0.5f / kx, dest.minY() - 0.5f / ky, dest.size.width + 1 / kx,
-                                      dest.size.height + 1 / ky});
-  if (!(reachable.maxY() >= float(bandTop) && reachable.minY() <= float(bandBottom))) return;
   const Affine nodeToTexel{kx, 0, 0, -ky, source.minX() - dest.minX() * kx, source.minY() + dest.maxY() * ky};
   const float det = m.a * m.d - m.b * m.c;
   if (std::fabs(det) < 1e-12f) return;  // squashed flat: nothing covers a pixel centre

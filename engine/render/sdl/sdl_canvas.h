@@ -116,10 +116,12 @@ class SdlCanvas final : public Canvas {
     Affine toOutput;
     Color3 tint;
     std::uint8_t opacity;
+    float reachTop, reachBottom;  // the span of output rows it can touch
   };
   // Draws the waiting pictures, first landing what the SDL renderer holds.
   void drawPending();
-  // One picture into the rows [bandTop, bandBottom) of the target.
+  // One picture into the rows [bandTop, bandBottom) of the target, which
+  // its reach (`reachTop` to `reachBottom`) meets.
   // `clearPending` is the band's: its clear has not been done yet.
   void blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& clearPending);
   // Columns and rows of the texels a picture shows.
