@@ -178,6 +178,16 @@ std::vector<Row> shipRepairRows() {
 
 class ShipSteps : public StepTable {
  protected:
+  // A picture of the open tray picked up and moved to `finger`, then held
+  // there 0.8 s.
+  void pickAndHold(const std::string& trayPicture, eng::Vec2 finger) {
+    eng::InputRouter& input = eng::InputRouter::instance();
+    input.injectTouchDown(0, eng::touchPointOf(*node(trayPicture)));
+    frames(1);
+    input.injectTouchMove(0, finger);
+    frames(1);
+    advance(0.8);
+  }
   // The scene with the big banner closed and the opening over.
   void open() {
     run(GamePlaySceneLevel3::createScene());
@@ -315,12 +325,8 @@ TEST_F(ShipSteps, APicturePickedAgainBeforeTheLastOneIsHiddenStaysShown) {
   tapNode("btnD1");
   drag(eng::touchPointOf(*node("tray0_3")), away, 1);
   tapNode("btnD1");  // two frames
-  input.injectTouchDown(0, eng::touchPointOf(*node("tray0_2")));
-  frames(1);
   const eng::Vec2 finger{760, 580};
-  input.injectTouchMove(0, finger);
-  frames(1);
-  advance(0.8);
+  pickAndHold("tray0_2", finger);
   EXPECT_TRUE(picked->visible());
   EXPECT_NEAR(picked->position().x, finger.x, 1e-3);
   EXPECT_NEAR(picked->position().y, finger.y, 1e-3);
@@ -345,12 +351,8 @@ TEST_F(ShipSteps, APicturePickedDuringTheGlideOfADropStaysInTheHand) {
   drag(eng::touchPointOf(*node("tray0_0")), eng::touchPointOf(*node("handdd1")), 1);
   tapNode("btnD1");  // two frames into the glide
   audio().clear();
-  input.injectTouchDown(0, eng::touchPointOf(*node("tray0_2")));
-  frames(1);
   const eng::Vec2 finger{760, 580};
-  input.injectTouchMove(0, finger);
-  frames(1);
-  advance(0.8);
+  pickAndHold("tray0_2", finger);
   EXPECT_TRUE(picked->visible());
   EXPECT_EQ(picked->file(), "Level3/item_0/small/3.png");
   EXPECT_NEAR(picked->position().x, finger.x, 1e-3);
