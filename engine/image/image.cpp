@@ -153,6 +153,19 @@ std::shared_ptr<Image> Image::decode(const std::string& fullPath, std::string* w
   return std::make_shared<Image>(rgba, fullPath);
 }
 
+bool Image::pngHeaderSize(const std::string& fullPath, int& width, int& height) {
+  std::vector<std::uint8_t> head(24);
+  std::FILE* f = std::fopen(fullPath.c_str(), "rb");
+  if (!f) return false;
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  std::fclose(f);
+  long long w = 0, h = 0;
+  if (!pngSize(head, w, h) || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+  width = int(w);
+  height = int(h);
+  return true;
+}
+
 namespace {
 
 // The size in a JPEG's frame header, when the bytes are a JPEG.

@@ -44,6 +44,9 @@ class Image {
   // "is too large (W x H, at most 4096 x 4096)"). A PNG's size is read from
   // its header first, so a huge one is refused before it is decoded.
   static std::shared_ptr<Image> decode(const std::string& fullPath, std::string* why = nullptr);
+  // The size a PNG file's header gives, without decoding it; false when the
+  // file cannot be read, is not a PNG or gives a size that decode() refuses.
+  static bool pngHeaderSize(const std::string& fullPath, int& width, int& height);
   // Decodes a picture from outside the content (a download) to show in a
   // box of `maxWidth` x `maxHeight` pixels: one larger than the box either
   // way comes out scaled down to fit it, keeping its aspect. Its size is

@@ -12,6 +12,21 @@ Picture* Picture::create(const std::string& file) { return makeObject<Picture>(f
 
 Picture* Picture::createWithImage(std::shared_ptr<Image> image) { return makeObject<Picture>(std::move(image)); }
 
+Picture* Picture::createUndecoded(const std::string& file, Size size) { return makeObject<Picture>(file, size); }
+
+bool Picture::init(const std::string& file, Size size) {
+  setAnchor({0.5f, 0.5f});
+  file_ = file;
+  undecoded_ = true;
+  setContentSize(size);
+  return true;
+}
+
+void Picture::setDecodedImage(std::shared_ptr<Image> image) {
+  undecoded_ = false;
+  image_ = std::move(image);
+}
+
 bool Picture::init(const std::string& file) {
   setAnchor({0.5f, 0.5f});
   setPicture(file);
@@ -34,6 +49,7 @@ void Picture::setPicture(const std::string& file) {
 
 void Picture::setImage(std::shared_ptr<Image> image) {
   inBox_ = false;
+  undecoded_ = false;
   image_ = std::move(image);
   if (image_) {
     if (file_.empty()) file_ = image_->path();
@@ -42,6 +58,7 @@ void Picture::setImage(std::shared_ptr<Image> image) {
 }
 
 void Picture::setImageInBox(std::shared_ptr<Image> image) {
+  undecoded_ = false;
   image_ = std::move(image);
   inBox_ = image_ != nullptr;
   if (image_) file_ = image_->path();

@@ -17,8 +17,19 @@ class Picture : public Node {
   static Picture* create(const std::string& file);
   // A picture node around an already decoded image.
   static Picture* createWithImage(std::shared_ptr<Image> image);
+  // A node for a picture decoded only later, for a part of a scene that
+  // stays out of sight at first: its content size is `size` (the size its
+  // file will have) and it draws nothing until setDecodedImage or setImage
+  // gives it a picture.
+  static Picture* createUndecoded(const std::string& file, Size size);
   bool init(const std::string& file);
   bool init(std::shared_ptr<Image> image);
+  bool init(const std::string& file, Size size);
+
+  // Made by createUndecoded and not given its picture yet.
+  bool undecoded() const { return undecoded_; }
+  // Gives an undecoded node the picture of its file; the content size stays.
+  void setDecodedImage(std::shared_ptr<Image> image);
 
   // Shows another picture; the content size follows it.
   void setPicture(const std::string& file);
@@ -41,6 +52,7 @@ class Picture : public Node {
   std::string file_;
   bool flipX_ = false;
   bool inBox_ = false;
+  bool undecoded_ = false;
 };
 
 }  // namespace eng

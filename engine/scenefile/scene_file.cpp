@@ -12,6 +12,7 @@
 #include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/particles/emitter.h"
+#include "engine/scene/draw_order.h"
 #include "engine/scene/picture.h"
 #include "engine/scenefile/scene_text.h"
 
@@ -73,15 +74,36 @@ const Parsed& parsedFile(const std::string& file) {
 // The one place that makes particle nodes of scene files.
 Node* makeParticles(const std::string& plist) { return Emitter::create(plist); }
 
-Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
+[[noreturn]] void pictureFault(const std::string& file, const std::string& picture, const std::string& node,
+                               const std::string& why) {
+  contentFault("scene file \"%s\": picture \"%s\" of node \"%s\" %s", file.c_str(), picture.c_str(), node.c_str(),
+               why.c_str());
+}
+
+// A picture node of a tree built undecoded: its size from the PNG's header.
+// A picture whose header cannot say (a missing file, one that is not a PNG
+// or one too large) is decoded now, so that it fails as it would have.
+Picture* undecodedPicture(const NodeDesc& d, const std::string& file) {
+  const std::string path = ContentPaths::instance().resolve(d.file);
+  if (int w = 0, h = 0; !path.empty() && Image::pngHeaderSize(path, w, h))
+    return Picture::createUndecoded(d.file, {float(w), float(h)});
+  if (std::string why; !ImageCache::instance().get(d.file, &why)) pictureFault(file, d.file, d.name, why);
+  return Picture::create(d.file);
+}
+
+enum class Pictures { Decoded, Undecoded };
+
+Node* build(const NodeDesc& d, const std::string& file, bool isRoot, Pictures pictures) {
   Node* n = nullptr;
   switch (d.kind) {
     case NodeKind::Plain: n = isRoot ? SceneRoot::create(file) : Node::create(); break;
     case NodeKind::Bone: n = Bone::create(); break;
     case NodeKind::Picture:
-      if (std::string why; !ImageCache::instance().get(d.file, &why))
-        contentFault("scene file \"%s\": picture \"%s\" of node \"%s\" %s", file.c_str(), d.file.c_str(),
-                     d.name.c_str(), why.c_str());
+      if (pictures == Pictures::Undecoded) {
+        n = undecodedPicture(d, file);
+        break;
+      }
+      if (std::string why; !ImageCache::instance().get(d.file, &why)) pictureFault(file, d.file, d.name, why);
       n = Picture::create(d.file);
       break;
     case NodeKind::Particles:
@@ -103,7 +125,7 @@ Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
   if (d.visible) n->setVisible(*d.visible);
   if (d.opacity) n->setOpacity(*d.opacity);
   if (d.color) n->setColor(*d.color);
-  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false), c.z);
+  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false, pictures), c.z);
   return n;
 }
 
@@ -127,7 +149,28 @@ Node* SceneFile::loadNode(const std::string& file) {
   // The tree's pictures decoded together first, on a few threads; building
   // then finds them in the cache.
   ImageCache::instance().prefetch(p.pictures);
-  return build(p.doc->root, file, true);
+  return build(p.doc->root, file, true, Pictures::Decoded);
+}
+
+Node* SceneFile::loadNodeUndecoded(const std::string& file) {
+  return build(parsedFile(file).doc->root, file, true, Pictures::Undecoded);
+}
+
+void SceneFile::decodePictures(Node* root) {
+  std::vector<Picture*> undecoded;
+  std::vector<std::string> names;
+  for (Node* n : nodesInDrawingOrder(root))
+    if (auto* p = dynamic_cast<Picture*>(n); p && p->undecoded()) {
+      undecoded.push_back(p);
+      names.push_back(p->file());
+    }
+  ImageCache::instance().prefetch(names);
+  for (Picture* p : undecoded) {
+    std::string why;
+    std::shared_ptr<Image> image = ImageCache::instance().get(p->file(), &why);
+    if (!image) pictureFault(fileOf(p), p->file(), p->name(), why);
+    p->setDecodedImage(std::move(image));
+  }
 }
 
 Timeline* SceneFile::loadTimeline(const std::string& file) {

@@ -50,6 +50,16 @@ class SceneFile {
  public:
   // The root of the file's node tree (not yet in any parent).
   static Node* loadNode(const std::string& file);
+  // The file's node tree like loadNode, its pictures not decoded yet (for a
+  // part of a scene that stays out of sight at first, such as a popup below
+  // the screen): each picture node has the size its file's header gives and
+  // draws nothing until decodePictures. A missing picture is the same fault
+  // as in loadNode; one whose data is damaged is reported by decodePictures.
+  static Node* loadNodeUndecoded(const std::string& file);
+  // Decodes the pictures left undecoded in `root`'s tree, together on a few
+  // threads, before the tree comes into sight; a picture that cannot be
+  // decoded is a content fault naming the scene file and the node.
+  static void decodePictures(Node* root);
   // The file's timeline; a file without one gives a timeline without tracks
   // or animations.
   static Timeline* loadTimeline(const std::string& file);
@@ -67,7 +77,7 @@ class SceneFile {
   // pictures of these scene files' node trees and the other pictures given,
   // the ones a scene makes in code. A scene calls it first thing after
   // emptying the picture cache, with everything it is about to build from:
-  //   SceneFile::prefetchPictures({"Level3.csb", "snapShot.csb"}, {"black.png", "home.png"});
+  //   SceneFile::prefetchPictures({"Level3.csb"}, {"black.png", "home.png"});
   // A missing scene file is the same content fault as in loadNode; a
   // picture that is missing or cannot be decoded is reported when it is used.
   static void prefetchPictures(std::initializer_list<std::string_view> files,

@@ -83,8 +83,7 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
   // The pictures of the scene files and those made below, decoded together.
-  eng::SceneFile::prefetchPictures({"DressUp.csb", activity::SnapshotPopup::kFile},
-                                   {"black.png", "home.png", "next.png", "camera.png"});
+  eng::SceneFile::prefetchPictures({"DressUp.csb"}, {"black.png", "home.png", "next.png", "camera.png"});
   setPromotionBusy(false);
   setPhyWorld(world);
   if (world_) {

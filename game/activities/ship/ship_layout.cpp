@@ -54,7 +54,7 @@ bool GamePlaySceneLevel3::init() {
   for (int k = 0; k < kCategories; ++k)
     for (int tag = 0; tag < kPages * kSlots; ++tag)
       ownPictures.push_back("Level3/item_" + n(k) + "/small/" + n(tag + 1) + ".png");
-  SceneFile::prefetchPictures({"Level3.csb", activity::SnapshotPopup::kFile}, std::move(ownPictures));
+  SceneFile::prefetchPictures({"Level3.csb"}, std::move(ownPictures));
   eng::InputRouter& input = eng::InputRouter::instance();
   input.setAccelerometerEnabled(true);
   auto* acceleration = eng::AccelerationListener::create();
