@@ -4,6 +4,10 @@
 #include <malloc.h>
 #endif
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -11,16 +15,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/base/band_workers.h"
 #include "engine/base/log.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/png_decode.h"
@@ -117,6 +119,15 @@ void keepPictureMemoryReturnable() {
 #endif
 }
 
+// The threads of prefetch(), kept between batches: a scene makes several
+// (its own pictures, each scene file's), and starting threads for each costs
+// more than decoding a few small pictures.
+BandWorkers& decodeHelpers() {
+  // Batches come with building in between, so the threads sleep at once.
+  static BandWorkers helpers(int(ImageCache::kPrefetchThreads), std::chrono::microseconds(0));
+  return helpers;
+}
+
 SDL_Surface* quickDecode(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (!readFile(path, bytes)) return nullptr;
@@ -155,10 +166,11 @@ std::shared_ptr<Image> Image::decode(const std::string& fullPath, std::string* w
 
 bool Image::pngHeaderSize(const std::string& fullPath, int& width, int& height) {
   std::vector<std::uint8_t> head(24);
-  std::FILE* f = std::fopen(fullPath.c_str(), "rb");
-  if (!f) return false;
-  head.resize(std::fread(head.data(), 1, head.size(), f));
-  std::fclose(f);
+  const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::read(fd, head.data(), head.size());
+  ::close(fd);
+  head.resize(n > 0 ? std::size_t(n) : 0);
   long long w = 0, h = 0;
   if (!pngSize(head, w, h) || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
   width = int(w);
@@ -272,14 +284,13 @@ std::shared_ptr<Image> Image::solid(int w, int h, Color4 c, std::string name) {
 
 namespace {
 
-// The size and modification time of a picture's file, "" when unreadable.
+// The size and modification time of a picture's file, "" when unreadable
+// (one call: every purge stamps every cached picture).
 std::string fileStamp(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return "";
-  const auto time = std::filesystem::last_write_time(path, ec);
-  if (ec) return "";
-  return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  return std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -289,9 +300,13 @@ ImageCache& ImageCache::instance() {
   return cache;
 }
 
-std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why) {
+std::shared_ptr<Image> ImageCache::cached(const std::string& name) {
   if (auto it = byName_.find(name); it != byName_.end()) return it->second;
-  if (auto alive = revive(name)) return alive;
+  return revive(name);
+}
+
+std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why) {
+  if (auto image = cached(name)) return image;
   const std::string path = ContentPaths::instance().resolve(name);
   if (path.empty()) {
     if (why) *why = "not found";
@@ -338,23 +353,12 @@ void ImageCache::prefetch(const std::vector<std::string>& names) {
   }
   if (jobs.empty()) return;
 
-  // The workers and this thread take the next job until none is left; each
+  // The helpers and this thread take the next job until none is left; each
   // job is one thread's alone, so the results need no lock.
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < jobs.size();) jobs[i].surface = quickDecode(jobs[i].path);
-  };
-  std::vector<std::thread> workers;
-  const std::size_t helpers = std::min<std::size_t>(kPrefetchThreads, jobs.size()) - 1;
-  for (std::size_t i = 0; i < helpers; ++i) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others share the work
-    }
-  }
-  work();
-  for (std::thread& t : workers) t.join();
+  decodeHelpers().run(int(jobs.size()), [&](int i) {
+    Job& job = jobs[std::size_t(i)];
+    job.surface = quickDecode(job.path);
+  });
 
   // The images are made here, in the order given, so their ids do not
   // depend on which thread finished first.

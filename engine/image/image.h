@@ -86,6 +86,9 @@ class ImageCache {
   // decoded once; null when the name does not resolve ("not found" in `why`)
   // or the file cannot be used (see Image::decode).
   std::shared_ptr<Image> get(const std::string& name, std::string* why = nullptr);
+  // The cached picture for a content name, or the one a purge let go that a
+  // node still shows, its file unchanged (cached again); never decodes.
+  std::shared_ptr<Image> cached(const std::string& name);
   // The picture of a file outside the content (a full path), decoded by
   // Image::decodeToFit for a box of maxWidth x maxHeight and cached for that
   // box; a file written since it was decoded is read again.

@@ -8,6 +8,10 @@
 
 namespace eng {
 
+namespace {
+std::size_t undecodedPictures = 0;  // nodes are made and dropped on the main thread only
+}  // namespace
+
 Picture* Picture::create(const std::string& file) { return makeObject<Picture>(file); }
 
 Picture* Picture::createWithImage(std::shared_ptr<Image> image) { return makeObject<Picture>(std::move(image)); }
@@ -18,13 +22,37 @@ bool Picture::init(const std::string& file, Size size) {
   setAnchor({0.5f, 0.5f});
   file_ = file;
   undecoded_ = true;
+  ++undecodedPictures;
   setContentSize(size);
   return true;
 }
 
-void Picture::setDecodedImage(std::shared_ptr<Image> image) {
+Picture::~Picture() { markDecoded(); }
+
+void Picture::markDecoded() {
+  if (!undecoded_) return;
   undecoded_ = false;
+  --undecodedPictures;
+}
+
+std::size_t Picture::undecodedCount() { return undecodedPictures; }
+
+void Picture::setDecodedImage(std::shared_ptr<Image> image) {
+  markDecoded();
   image_ = std::move(image);
+}
+
+std::vector<Picture*> undecodedInSight(const std::vector<DrawItem>& items, Size screen) {
+  std::vector<Picture*> out;
+  if (Picture::undecodedCount() == 0) return out;
+  const Rect shown{0, 0, screen.width, screen.height};
+  for (const DrawItem& item : items) {
+    auto* p = dynamic_cast<const Picture*>(item.node);
+    if (!p || !p->undecoded() || item.opacity == 0) continue;
+    const Size s = p->contentSize();
+    if (shown.intersects(item.toWorld.apply(Rect{0, 0, s.width, s.height}))) out.push_back(const_cast<Picture*>(p));
+  }
+  return out;
 }
 
 bool Picture::init(const std::string& file) {
@@ -49,7 +77,7 @@ void Picture::setPicture(const std::string& file) {
 
 void Picture::setImage(std::shared_ptr<Image> image) {
   inBox_ = false;
-  undecoded_ = false;
+  markDecoded();
   image_ = std::move(image);
   if (image_) {
     if (file_.empty()) file_ = image_->path();
@@ -58,7 +86,7 @@ void Picture::setImage(std::shared_ptr<Image> image) {
 }
 
 void Picture::setImageInBox(std::shared_ptr<Image> image) {
-  undecoded_ = false;
+  markDecoded();
   image_ = std::move(image);
   inBox_ = image_ != nullptr;
   if (image_) file_ = image_->path();

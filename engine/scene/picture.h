@@ -2,9 +2,12 @@
 // default anchor is the centre.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/scene/draw_order.h"
 #include "engine/scene/node.h"
 
 namespace eng {
@@ -26,10 +29,14 @@ class Picture : public Node {
   bool init(std::shared_ptr<Image> image);
   bool init(const std::string& file, Size size);
 
+  ~Picture() override;
+
   // Made by createUndecoded and not given its picture yet.
   bool undecoded() const { return undecoded_; }
   // Gives an undecoded node the picture of its file; the content size stays.
   void setDecodedImage(std::shared_ptr<Image> image);
+  // Undecoded picture nodes that exist (none: no frame need look for them).
+  static std::size_t undecodedCount();
 
   // Shows another picture; the content size follows it.
   void setPicture(const std::string& file);
@@ -53,6 +60,11 @@ class Picture : public Node {
   bool flipX_ = false;
   bool inBox_ = false;
   bool undecoded_ = false;
+  void markDecoded();
 };
+
+// The undecoded pictures among these items that a frame of `screen` (the
+// design size) would show: some of the box in it and not fully transparent.
+std::vector<Picture*> undecodedInSight(const std::vector<DrawItem>& items, Size screen);
 
 }  // namespace eng

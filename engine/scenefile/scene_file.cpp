@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/fault.h"
+#include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/particles/emitter.h"
@@ -25,7 +26,6 @@ using scenetext::NodeKind;
 struct Parsed {
   std::shared_ptr<const scenetext::SceneDoc> doc;
   std::shared_ptr<const scenetext::TimelineDesc> timeline;  // aliases doc
-  std::vector<std::string> pictures;                         // of the picture nodes, in tree order
   long long mtime = 0;
   long long size = -1;
 };
@@ -33,11 +33,6 @@ struct Parsed {
 std::unordered_map<std::string, Parsed>& parsedFiles() {
   static std::unordered_map<std::string, Parsed> files;
   return files;
-}
-
-void collectPictures(const NodeDesc& d, std::vector<std::string>& out) {
-  if (d.kind == NodeKind::Picture) out.push_back(d.file);
-  for (const NodeDesc& c : d.children) collectPictures(c, out);
 }
 
 // The parse of a file, read again when the file on disk has changed.
@@ -63,7 +58,6 @@ const Parsed& parsedFile(const std::string& file) {
   std::string error;
   if (!scenetext::parse(text, *doc, error)) contentFault("scene file \"%s\": %s", file.c_str(), error.c_str());
   Parsed p;
-  collectPictures(doc->root, p.pictures);
   p.timeline = std::shared_ptr<const scenetext::TimelineDesc>(doc, &doc->timeline);
   p.doc = std::move(doc);
   p.mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
@@ -80,32 +74,27 @@ Node* makeParticles(const std::string& plist) { return Emitter::create(plist); }
                why.c_str());
 }
 
-// A picture node of a tree built undecoded: its size from the PNG's header.
-// A picture whose header cannot say (a missing file, one that is not a PNG
-// or one too large) is decoded now, so that it fails as it would have.
-Picture* undecodedPicture(const NodeDesc& d, const std::string& file) {
-  const std::string path = ContentPaths::instance().resolve(d.file);
-  if (int w = 0, h = 0; !path.empty() && Image::pngHeaderSize(path, w, h))
-    return Picture::createUndecoded(d.file, {float(w), float(h)});
-  if (std::string why; !ImageCache::instance().get(d.file, &why)) pictureFault(file, d.file, d.name, why);
+// A picture node: with its picture when it is cached, or when the file's
+// header cannot give the size (a missing file, one that is not a PNG, one
+// too large: these fail here as they always have); otherwise a node of the
+// header's size, its picture decoded when it first comes into sight.
+Picture* pictureNode(const NodeDesc& d, const std::string& file) {
+  ImageCache& cache = ImageCache::instance();
+  if (!cache.cached(d.file)) {
+    const std::string path = ContentPaths::instance().resolve(d.file);
+    if (int w = 0, h = 0; !path.empty() && Image::pngHeaderSize(path, w, h))
+      return Picture::createUndecoded(d.file, {float(w), float(h)});
+  }
+  if (std::string why; !cache.get(d.file, &why)) pictureFault(file, d.file, d.name, why);
   return Picture::create(d.file);
 }
 
-enum class Pictures { Decoded, Undecoded };
-
-Node* build(const NodeDesc& d, const std::string& file, bool isRoot, Pictures pictures) {
+Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
   Node* n = nullptr;
   switch (d.kind) {
     case NodeKind::Plain: n = isRoot ? SceneRoot::create(file) : Node::create(); break;
     case NodeKind::Bone: n = Bone::create(); break;
-    case NodeKind::Picture:
-      if (pictures == Pictures::Undecoded) {
-        n = undecodedPicture(d, file);
-        break;
-      }
-      if (std::string why; !ImageCache::instance().get(d.file, &why)) pictureFault(file, d.file, d.name, why);
-      n = Picture::create(d.file);
-      break;
+    case NodeKind::Picture: n = pictureNode(d, file); break;
     case NodeKind::Particles:
       if (!ContentPaths::instance().exists(d.file))
         contentFault("scene file \"%s\": particle file \"%s\" of node \"%s\" not found", file.c_str(),
@@ -125,7 +114,7 @@ Node* build(const NodeDesc& d, const std::string& file, bool isRoot, Pictures pi
   if (d.visible) n->setVisible(*d.visible);
   if (d.opacity) n->setOpacity(*d.opacity);
   if (d.color) n->setColor(*d.color);
-  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false, pictures), c.z);
+  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false), c.z);
   return n;
 }
 
@@ -146,28 +135,25 @@ Bone* Bone::create() {
 
 Node* SceneFile::loadNode(const std::string& file) {
   const Parsed& p = parsedFile(file);
-  // The tree's pictures decoded together first, on a few threads; building
-  // then finds them in the cache.
-  ImageCache::instance().prefetch(p.pictures);
-  return build(p.doc->root, file, true, Pictures::Decoded);
+  Node* root = build(p.doc->root, file, true);
+  // What is in sight as the file places the tree is decoded now, together
+  // on a few threads; the rest (a popup below the screen, a panel still
+  // hidden) when the renderer first finds it in sight.
+  std::vector<DrawItem> items;
+  collectDrawOrder(root, items);
+  decodePictures(undecodedInSight(items, Engine::instance().designSize()));
+  return root;
 }
 
-Node* SceneFile::loadNodeUndecoded(const std::string& file) {
-  return build(parsedFile(file).doc->root, file, true, Pictures::Undecoded);
-}
-
-void SceneFile::decodePictures(Node* root) {
-  std::vector<Picture*> undecoded;
+void SceneFile::decodePictures(const std::vector<Picture*>& pictures) {
+  if (pictures.empty()) return;
+  ImageCache& cache = ImageCache::instance();
   std::vector<std::string> names;
-  for (Node* n : nodesInDrawingOrder(root))
-    if (auto* p = dynamic_cast<Picture*>(n); p && p->undecoded()) {
-      undecoded.push_back(p);
-      names.push_back(p->file());
-    }
-  ImageCache::instance().prefetch(names);
-  for (Picture* p : undecoded) {
+  for (const Picture* p : pictures) names.push_back(p->file());
+  cache.prefetch(names);
+  for (Picture* p : pictures) {
     std::string why;
-    std::shared_ptr<Image> image = ImageCache::instance().get(p->file(), &why);
+    std::shared_ptr<Image> image = cache.get(p->file(), &why);
     if (!image) pictureFault(fileOf(p), p->file(), p->name(), why);
     p->setDecodedImage(std::move(image));
   }
@@ -195,14 +181,6 @@ Node* SceneFile::childAt(Node* parent, std::initializer_list<std::string_view> c
   Node* n = parent;
   for (std::string_view name : chain) n = child(n, name);
   return n;
-}
-
-void SceneFile::prefetchPictures(std::initializer_list<std::string_view> files, std::vector<std::string> pictures) {
-  for (std::string_view file : files) {
-    const Parsed& p = parsedFile(std::string(file));
-    pictures.insert(pictures.end(), p.pictures.begin(), p.pictures.end());
-  }
-  ImageCache::instance().prefetch(pictures);
 }
 
 void SceneFile::forgetParsedFiles() { parsedFiles().clear(); }

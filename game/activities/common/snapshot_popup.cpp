@@ -24,9 +24,7 @@ void SnapshotPopup::build(eng::Node* layer, Music& sound, bool pauseAtFrameZero,
   layer_ = layer;
   sound_ = &sound;
   showButtons_ = std::move(showButtons);
-  // Its pictures are decoded when it first slides in: until then it lies
-  // below the screen, and most of a capture's build would go on them.
-  popup_ = eng::SceneFile::loadNodeUndecoded(kFile);
+  popup_ = eng::SceneFile::loadNode(kFile);
   frame_ = eng::SceneFile::child(popup_, "frame");
   picture_ = static_cast<eng::Picture*>(eng::SceneFile::child(frame_, "pic"));
   timeline_ = eng::SceneFile::loadTimeline(kFile);
@@ -69,9 +67,6 @@ void SnapshotPopup::onCaptured(bool succeeded, const std::string& path) {
     // last picture; it is not the content's fault, so the game goes on.
     eng::log("snapshot: cannot read %s", file.c_str());
   }
-  // The rest of the popup's pictures (and the file's own "pic" when no
-  // capture took its place), before the frame that shows the popup.
-  eng::SceneFile::decodePictures(popup_);
 }
 
 bool SnapshotPopup::hits(eng::Node* button, eng::Vec2 glPoint) const {

@@ -6,6 +6,7 @@
 #include "engine/action/action.h"
 #include "engine/base/fault.h"
 #include "engine/core/engine.h"
+#include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
 #include "engine/particles/emitter.h"
@@ -82,8 +83,8 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   // 1. The layer, an empty picture cache, the world and the listeners.
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
-  // The pictures of the scene files and those made below, decoded together.
-  eng::SceneFile::prefetchPictures({"DressUp.csb"}, {"black.png", "home.png", "next.png", "camera.png"});
+  // The pictures made below, decoded together (the scene files decode their own).
+  eng::ImageCache::instance().prefetch({"black.png", "home.png", "next.png", "camera.png"});
   setPromotionBusy(false);
   setPhyWorld(world);
   if (world_) {
