@@ -4,9 +4,7 @@
 #include <malloc.h>
 #endif
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -103,8 +101,6 @@ bool pngSize(const std::vector<std::uint8_t>& head, long long& w, long long& h) 
   return true;
 }
 
-// The quick decoder's surface for a file, or null when it does not take the
-// file (see png_decode.h). Touches nothing shared: prefetch workers call it.
 // Decoded pictures are large and come and go with every scene. glibc raises
 // its threshold for giving a block its own mapping each time such a block is
 // freed, after which the next ones come from the heap, and from the
@@ -128,10 +124,13 @@ BandWorkers& decodeHelpers() {
   return helpers;
 }
 
-SDL_Surface* quickDecode(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  if (!readFile(path, bytes)) return nullptr;
-  return png::decodeRgba(bytes.data(), bytes.size());
+// The size a PNG's header gives, when decode() would take that size.
+bool headerSize(const std::vector<std::uint8_t>& bytes, int& width, int& height) {
+  long long w = 0, h = 0;
+  if (!pngSize(bytes, w, h) || w <= 0 || h <= 0 || w > Image::kMaxSide || h > Image::kMaxSide) return false;
+  width = int(w);
+  height = int(h);
+  return true;
 }
 
 }  // namespace
@@ -162,20 +161,6 @@ std::shared_ptr<Image> Image::decode(const std::string& fullPath, std::string* w
   SDL_FreeSurface(loaded);
   if (!rgba) return fail(std::string("cannot be decoded (") + SDL_GetError() + ")");
   return std::make_shared<Image>(rgba, fullPath);
-}
-
-bool Image::pngHeaderSize(const std::string& fullPath, int& width, int& height) {
-  std::vector<std::uint8_t> head(24);
-  const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const ssize_t n = ::read(fd, head.data(), head.size());
-  ::close(fd);
-  head.resize(n > 0 ? std::size_t(n) : 0);
-  long long w = 0, h = 0;
-  if (!pngSize(head, w, h) || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
-  width = int(w);
-  height = int(h);
-  return true;
 }
 
 namespace {
@@ -335,35 +320,59 @@ void ImageCache::put(const std::string& name, std::shared_ptr<Image> image) {
   byName_[name] = std::move(image);
 }
 
-void ImageCache::prefetch(const std::vector<std::string>& names) {
-  keepPictureMemoryReturnable();
-  // What to decode: each uncached name once, resolved here (the search
-  // paths belong to this thread).
-  struct Job {
-    const std::string* name;
-    std::string path;
-    SDL_Surface* surface = nullptr;
-  };
-  std::vector<Job> jobs;
+std::vector<ImageCache::File> ImageCache::uncachedFiles(const std::vector<std::string>& names) {
+  std::vector<File> files;
   std::unordered_set<std::string_view> seen;
   for (const std::string& name : names) {
-    if (byName_.count(name) || revive(name) || !seen.insert(name).second) continue;
+    if (cached(name) || !seen.insert(name).second) continue;
     std::string path = ContentPaths::instance().resolve(name);
-    if (!path.empty()) jobs.push_back({&name, std::move(path)});
+    if (path.empty()) continue;
+    File& f = files.emplace_back();
+    f.name = name;
+    f.path = std::move(path);
   }
-  if (jobs.empty()) return;
+  return files;
+}
 
-  // The helpers and this thread take the next job until none is left; each
-  // job is one thread's alone, so the results need no lock.
-  decodeHelpers().run(int(jobs.size()), [&](int i) {
-    Job& job = jobs[std::size_t(i)];
-    job.surface = quickDecode(job.path);
+std::vector<ImageCache::File> ImageCache::read(const std::vector<std::string>& names) {
+  std::vector<File> files = uncachedFiles(names);
+  // Each file is one thread's alone, so the results need no lock.
+  decodeHelpers().run(int(files.size()), [&](int i) {
+    File& f = files[std::size_t(i)];
+    if (!readFile(f.path, f.bytes)) f.bytes.clear();
+    headerSize(f.bytes, f.width, f.height);
+  });
+  return files;
+}
+
+void ImageCache::prefetch(const std::vector<std::string>& names) {
+  std::vector<File> files = uncachedFiles(names);
+  prefetch(files);
+}
+
+void ImageCache::prefetch(std::vector<File>& files) {
+  keepPictureMemoryReturnable();
+  // The helpers and this thread take the next file until none is left,
+  // reading those not read yet; the quick decoder touches nothing shared.
+  // A file it does not take is left to get(), which decodes it or says why
+  // it cannot, as it would have without the prefetch.
+  std::vector<SDL_Surface*> surfaces(files.size(), nullptr);
+  decodeHelpers().run(int(files.size()), [&](int i) {
+    File& f = files[std::size_t(i)];
+    if (f.bytes.empty() && !readFile(f.path, f.bytes)) return;
+    surfaces[std::size_t(i)] = png::decodeRgba(f.bytes.data(), f.bytes.size());
+    f.bytes = {};
   });
 
   // The images are made here, in the order given, so their ids do not
   // depend on which thread finished first.
-  for (Job& job : jobs)
-    if (job.surface) byName_[*job.name] = std::make_shared<Image>(job.surface, job.path);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!surfaces[i]) continue;
+    if (cached(files[i].name))
+      SDL_FreeSurface(surfaces[i]);  // asked twice
+    else
+      byName_[files[i].name] = std::make_shared<Image>(surfaces[i], files[i].path);
+  }
 }
 
 std::shared_ptr<Image> ImageCache::revive(const std::string& name) {

@@ -44,9 +44,6 @@ class Image {
   // "is too large (W x H, at most 4096 x 4096)"). A PNG's size is read from
   // its header first, so a huge one is refused before it is decoded.
   static std::shared_ptr<Image> decode(const std::string& fullPath, std::string* why = nullptr);
-  // The size a PNG file's header gives, without decoding it; false when the
-  // file cannot be read, is not a PNG or gives a size that decode() refuses.
-  static bool pngHeaderSize(const std::string& fullPath, int& width, int& height);
   // Decodes a picture from outside the content (a download) to show in a
   // box of `maxWidth` x `maxHeight` pixels: one larger than the box either
   // way comes out scaled down to fit it, keeping its aspect. Its size is
@@ -102,6 +99,23 @@ class ImageCache {
   // says why it cannot, as it would have without the prefetch. Returns when
   // every picture is in the cache; the cache is touched on this thread only.
   void prefetch(const std::vector<std::string>& names);
+  // A content picture's file read ahead of decoding it (the scene-file
+  // loader reads a tree's pictures, sizes the nodes from the headers and
+  // decodes only those in sight).
+  struct File {
+    std::string name;
+    std::string path;                 // as resolved
+    std::vector<std::uint8_t> bytes;  // empty when it cannot be read
+    int width = 0;                    // from the PNG header; 0 when it gives no
+    int height = 0;                   // size that decode() would take
+  };
+  // Reads the files of these names on a few threads at once: each name
+  // once, leaving out the cached ones (see cached()) and those that do not
+  // resolve.
+  std::vector<File> read(const std::vector<std::string>& names);
+  // Decodes files read ahead, on a few threads at once, and caches them as
+  // prefetch(names) does; their bytes are used up.
+  void prefetch(std::vector<File>& files);
   // Threads that decode at once in prefetch(), this one included.
   static constexpr std::size_t kPrefetchThreads = 4;
   // Registers a picture under a name (screen captures, generated pictures).
@@ -117,6 +131,9 @@ class ImageCache {
  private:
   // The picture a purge let go, if a node still keeps it alive.
   std::shared_ptr<Image> revive(const std::string& name);
+  // Each uncached name once, resolved (here: the search paths belong to this
+  // thread), in the order given.
+  std::vector<File> uncachedFiles(const std::vector<std::string>& names);
 
   std::unordered_map<std::string, std::shared_ptr<Image>> byName_;
   struct Purged {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -74,27 +75,37 @@ Node* makeParticles(const std::string& plist) { return Emitter::create(plist); }
                why.c_str());
 }
 
-// A picture node: with its picture when it is cached, or when the file's
-// header cannot give the size (a missing file, one that is not a PNG, one
-// too large: these fail here as they always have); otherwise a node of the
-// header's size, its picture decoded when it first comes into sight.
-Picture* pictureNode(const NodeDesc& d, const std::string& file) {
-  ImageCache& cache = ImageCache::instance();
-  if (!cache.cached(d.file)) {
-    const std::string path = ContentPaths::instance().resolve(d.file);
-    if (int w = 0, h = 0; !path.empty() && Image::pngHeaderSize(path, w, h))
-      return Picture::createUndecoded(d.file, {float(w), float(h)});
-  }
-  if (std::string why; !cache.get(d.file, &why)) pictureFault(file, d.file, d.name, why);
-  return Picture::create(d.file);
+// A picture node whose picture is not cached yet: sized from its file's
+// header once the whole tree is made (see loadNode).
+struct Unsized {
+  Picture* picture;
+  const NodeDesc* desc;
+};
+
+Picture* pictureNode(const NodeDesc& d, std::vector<Unsized>& unsized) {
+  if (ImageCache::instance().cached(d.file)) return Picture::create(d.file);
+  Picture* p = Picture::createUndecoded(d.file, {0, 0});
+  unsized.push_back({p, &d});
+  return p;
 }
 
-Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
+// Gives each node its picture: the cached one, or the one decoded now
+// (after a prefetch) or a content fault naming the scene file and the node.
+void showDecoded(const std::vector<Picture*>& pictures) {
+  for (Picture* p : pictures) {
+    std::string why;
+    std::shared_ptr<Image> image = ImageCache::instance().get(p->file(), &why);
+    if (!image) pictureFault(SceneFile::fileOf(p), p->file(), p->name(), why);
+    p->setDecodedImage(std::move(image));
+  }
+}
+
+Node* build(const NodeDesc& d, const std::string& file, bool isRoot, std::vector<Unsized>& unsized) {
   Node* n = nullptr;
   switch (d.kind) {
     case NodeKind::Plain: n = isRoot ? SceneRoot::create(file) : Node::create(); break;
     case NodeKind::Bone: n = Bone::create(); break;
-    case NodeKind::Picture: n = pictureNode(d, file); break;
+    case NodeKind::Picture: n = pictureNode(d, unsized); break;
     case NodeKind::Particles:
       if (!ContentPaths::instance().exists(d.file))
         contentFault("scene file \"%s\": particle file \"%s\" of node \"%s\" not found", file.c_str(),
@@ -114,7 +125,7 @@ Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
   if (d.visible) n->setVisible(*d.visible);
   if (d.opacity) n->setOpacity(*d.opacity);
   if (d.color) n->setColor(*d.color);
-  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false), c.z);
+  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false, unsized), c.z);
   return n;
 }
 
@@ -135,28 +146,55 @@ Bone* Bone::create() {
 
 Node* SceneFile::loadNode(const std::string& file) {
   const Parsed& p = parsedFile(file);
-  Node* root = build(p.doc->root, file, true);
-  // What is in sight as the file places the tree is decoded now, together
-  // on a few threads; the rest (a popup below the screen, a panel still
-  // hidden) when the renderer first finds it in sight.
+  std::vector<Unsized> unsized;
+  Node* root = build(p.doc->root, file, true, unsized);
+
+  // The files of the pictures not cached, read together on a few threads;
+  // each node takes the size its PNG header gives. A picture whose header
+  // gives none (a missing file, one that is not a PNG, one too large) is
+  // decoded now, and fails as it always has.
+  ImageCache& cache = ImageCache::instance();
+  std::vector<std::string> names;
+  for (const Unsized& u : unsized) names.push_back(u.desc->file);
+  std::vector<ImageCache::File> files = cache.read(names);
+  std::unordered_map<std::string_view, ImageCache::File*> byName;
+  for (ImageCache::File& f : files) byName[f.name] = &f;
+  for (const Unsized& u : unsized) {
+    const auto it = byName.find(u.desc->file);
+    if (it != byName.end() && it->second->width > 0) {
+      if (!u.desc->size) u.picture->setContentSize({float(it->second->width), float(it->second->height)});
+      continue;
+    }
+    std::string why;
+    std::shared_ptr<Image> image = cache.get(u.desc->file, &why);
+    if (!image) pictureFault(file, u.desc->file, u.desc->name, why);
+    u.picture->setImage(std::move(image));
+    if (u.desc->size) u.picture->setContentSize(*u.desc->size);
+  }
+
+  // What is in sight as the file places the tree is decoded now, from the
+  // bytes read, together on a few threads; the rest (a popup below the
+  // screen, a panel still hidden) when the renderer first finds it in sight.
   std::vector<DrawItem> items;
   collectDrawOrder(root, items);
-  decodePictures(undecodedInSight(items, Engine::instance().designSize()));
+  const std::vector<Picture*> inSight = undecodedInSight(items, Engine::instance().designSize());
+  std::vector<ImageCache::File> now;
+  for (const Picture* pic : inSight)
+    if (auto it = byName.find(pic->file()); it != byName.end() && it->second) {
+      now.push_back(std::move(*it->second));
+      it->second = nullptr;
+    }
+  cache.prefetch(now);
+  showDecoded(inSight);
   return root;
 }
 
 void SceneFile::decodePictures(const std::vector<Picture*>& pictures) {
   if (pictures.empty()) return;
-  ImageCache& cache = ImageCache::instance();
   std::vector<std::string> names;
   for (const Picture* p : pictures) names.push_back(p->file());
-  cache.prefetch(names);
-  for (Picture* p : pictures) {
-    std::string why;
-    std::shared_ptr<Image> image = cache.get(p->file(), &why);
-    if (!image) pictureFault(fileOf(p), p->file(), p->name(), why);
-    p->setDecodedImage(std::move(image));
-  }
+  ImageCache::instance().prefetch(names);
+  showDecoded(pictures);
 }
 
 Timeline* SceneFile::loadTimeline(const std::string& file) {

@@ -197,11 +197,16 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   pagesPerCategory_ = 2;
   picturesPerPage_ = 3;
   for (int c = 0; c < categoriesBuilt_; ++c) categoryFolders_[c] = "MerMaidDressUp/Applieditem" + n(c + 1) + "/";
+  auto trayFile = [this](int c, int k) { return categoryFolders_[c] + "Small/" + n(k + 1) + ".png"; };
+  std::vector<std::string> trayFiles;  // decoded together, on a few threads
+  for (int c = 0; c < categoriesBuilt_; ++c)
+    for (int k = 0; k < pagesPerCategory_ * picturesPerPage_; ++k) trayFiles.push_back(trayFile(c, k));
+  eng::ImageCache::instance().prefetch(trayFiles);
   for (int c = 0; c < categoriesBuilt_; ++c)
     for (int p = 0; p < pagesPerCategory_; ++p)
       for (int s = 0; s < picturesPerPage_; ++s) {
         const int k = picturesPerPage_ * p + s;
-        eng::Picture* picture = eng::Picture::create(categoryFolders_[c] + "Small/" + n(k + 1) + ".png");
+        eng::Picture* picture = eng::Picture::create(trayFile(c, k));
         picture->setPosition(kTraySlots[s]);
         tray_->addChild(picture, 2, "tray" + n(c) + "_" + n(k));
         picture->setTag(k);
