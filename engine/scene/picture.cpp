@@ -1,8 +1,10 @@
 #include "engine/scene/picture.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/base/fault.h"
+#include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/render/canvas.h"
 
@@ -53,6 +55,26 @@ std::vector<Picture*> undecodedInSight(const std::vector<DrawItem>& items, Size 
     if (shown.intersects(item.toWorld.apply(Rect{0, 0, s.width, s.height}))) out.push_back(const_cast<Picture*>(p));
   }
   return out;
+}
+
+bool Picture::releaseDecoded() {
+  if (!image_ || inBox_ || file_.empty() || ContentPaths::instance().resolve(file_) != image_->path()) return false;
+  image_.reset();
+  undecoded_ = true;
+  ++undecodedPictures;
+  return true;
+}
+
+std::size_t releaseHiddenPictures(Node* root) {
+  if (!root) return 0;
+  std::vector<DrawItem> shown;
+  collectDrawOrder(root, shown);
+  std::unordered_set<const Node*> drawn;
+  for (const DrawItem& item : shown) drawn.insert(item.node);
+  std::size_t released = 0;
+  for (Node* n : nodesInDrawingOrder(root))
+    if (auto* p = dynamic_cast<Picture*>(n); p && !drawn.count(p) && p->releaseDecoded()) ++released;
+  return released;
 }
 
 bool Picture::init(const std::string& file) {

@@ -37,6 +37,11 @@ class Picture : public Node {
   void setDecodedImage(std::shared_ptr<Image> image);
   // Undecoded picture nodes that exist (none: no frame need look for them).
   static std::size_t undecodedCount();
+  // Lets go of the decoded picture of its content file, keeping the content
+  // size: the node is undecoded again and decoded when it next comes into
+  // sight. Pictures that are not a content file's as it stands (a download,
+  // a capture, one fitted in a box) are kept. True when it let go.
+  bool releaseDecoded();
 
   // Shows another picture; the content size follows it.
   void setPicture(const std::string& file);
@@ -66,5 +71,11 @@ class Picture : public Node {
 // The undecoded pictures among these items that a frame of `screen` (the
 // design size) would show: some of the box in it and not fully transparent.
 std::vector<Picture*> undecodedInSight(const std::vector<DrawItem>& items, Size screen);
+
+// Lets go of the decoded pictures in the hidden parts of a tree (a node or
+// an ancestor not visible), as releaseDecoded does: a closed popup stays in
+// its scene until the scene is left, but its pictures need not. Returns how
+// many it let go.
+std::size_t releaseHiddenPictures(Node* root);
 
 }  // namespace eng

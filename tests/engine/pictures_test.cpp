@@ -61,7 +61,24 @@ class PicturesTest : public harness::EngineTest {
     }
     return "";
   }
+  // Frames drawn on a headless 960 x 640 device from here on, as the
+  // desktop runner draws them.
+  void drawFrames() {
+    device_ = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
+    ASSERT_NE(device_, nullptr);
+    eng::Engine::instance().setWindow(std::make_unique<eng::PlainWindow>("test", eng::Size{960, 640}));
+    renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
+    renderer_->install();
+  }
+  void TearDown() override {
+    if (renderer_) renderer_->uninstall();
+    renderer_.reset();
+    device_.reset();
+    EngineTest::TearDown();
+  }
   std::string root_;
+  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::FrameRenderer> renderer_;
 };
 
 TEST_F(PicturesTest, EveryUnusablePictureIsAContentErrorThatSaysWhy) {
@@ -234,11 +251,7 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   }
   csb.close();
 
-  auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
-  ASSERT_NE(device, nullptr);
-  eng::Engine::instance().setWindow(std::make_unique<eng::PlainWindow>("test", eng::Size{960, 640}));
-  eng::FrameRenderer renderer(*device);
-  renderer.install();
+  ASSERT_NO_FATAL_FAILURE(drawFrames());
   eng::Stage* stage = eng::Stage::create();
   eng::Node* root = eng::SceneFile::loadNode("s.csb");
   stage->addChild(root);
@@ -262,7 +275,7 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   picture("clear")->setOpacity(255);
   root->child("away")->setPosition(600, 0);
   frames(1);
-  const std::shared_ptr<eng::Image> frame = device->readFrame();
+  const std::shared_ptr<eng::Image> frame = device_->readFrame();
   ASSERT_NE(frame, nullptr);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.node);
@@ -299,7 +312,61 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   EXPECT_EQ(fault.rfind("scene file \"d.csb\": picture \"damaged.png\" of node \"p\" cannot be decoded", 0), 0u)
       << fault;
   stage->removeChild(bad);
-  renderer.uninstall();
+}
+
+// A scene being built purges the cache: the pictures the running scene
+// hides (a popup closed but kept until the scene is left) go with it, and
+// come back decoded when shown again; pictures in sight, and those that are
+// not a content file's (a generated one), stay.
+TEST_F(PicturesTest, APurgeLetsGoOfWhatTheRunningSceneHides) {
+  save("pics/shown.png", 12, 12);
+  save("pics/panel.png", 20, 10);
+  save("pics/button.png", 8, 8);
+  ASSERT_NO_FATAL_FAILURE(drawFrames());
+  eng::Stage* stage = eng::Stage::create();
+  eng::Picture* shown = eng::Picture::create("shown.png");
+  shown->setPosition(480, 320);
+  stage->addChild(shown);
+  eng::Node* popup = eng::Node::create();
+  stage->addChild(popup);
+  eng::Picture* panel = eng::Picture::create("panel.png");
+  panel->setPosition(300, 300);
+  popup->addChild(panel);
+  eng::Picture* button = eng::Picture::create("button.png");
+  button->setPosition(400, 300);
+  button->setVisible(false);  // hidden itself, under a hidden popup too
+  popup->addChild(button);
+  eng::Picture* made = eng::Picture::createWithImage(eng::Image::solid(6, 6, {1, 2, 3, 255}, "made"));
+  made->setVisible(false);
+  stage->addChild(made);
+  run(stage);
+  frames(1);
+
+  popup->setVisible(false);
+  const std::weak_ptr<eng::Image> panelImage = panel->image(), buttonImage = button->image();
+  const std::shared_ptr<eng::Image> shownImage = shown->image(), madeImage = made->image();
+  eng::Engine::instance().purgeImageCache();
+  EXPECT_TRUE(panelImage.expired());
+  EXPECT_TRUE(buttonImage.expired());
+  for (eng::Picture* p : {panel, button}) {
+    EXPECT_TRUE(p->undecoded()) << p->file();
+    EXPECT_EQ(p->image(), nullptr) << p->file();
+  }
+  EXPECT_EQ(panel->contentSize(), eng::Size(20, 10));
+  EXPECT_EQ(shown->image(), shownImage);
+  EXPECT_EQ(made->image(), madeImage);
+
+  // Shown again: decoded for the next frame.
+  popup->setVisible(true);
+  frames(1);
+  EXPECT_FALSE(panel->undecoded());
+  ASSERT_NE(panel->image(), nullptr);
+  EXPECT_EQ(panel->image()->size(), eng::Size(20, 10));
+  EXPECT_TRUE(button->undecoded());  // still hidden itself
+  button->setVisible(true);
+  frames(1);
+  ASSERT_NE(button->image(), nullptr);
+  EXPECT_EQ(button->image()->size(), eng::Size(8, 8));
 }
 
 // Two scenes crossing in a fade: the purge of the new one lets the old
