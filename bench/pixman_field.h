@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/sprite_field.h"
-#include "engine/render/sdl/band_workers.h"
+#include "engine/base/band_workers.h"
 
 namespace bench {
 

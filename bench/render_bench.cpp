@@ -21,7 +21,7 @@
 #include "engine/image/image.h"
 #include "engine/render/frame_renderer.h"
 #include "engine/render/render_device.h"
-#include "engine/render/sdl/band_workers.h"
+#include "engine/base/band_workers.h"
 #include "engine/render/sdl/pixel_rows.h"
 #include "engine/render/sdl/sdl_canvas.h"
 #include "engine/scene/picture.h"

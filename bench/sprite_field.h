@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/image/image.h"
-#include "engine/render/sdl/band_workers.h"
+#include "engine/base/band_workers.h"
 #include "engine/scene/picture.h"
 #include "engine/scene/stage.h"
 

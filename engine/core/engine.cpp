@@ -10,6 +10,7 @@
 #include "engine/base/main_queue.h"
 #include "engine/image/image.h"
 #include "engine/input/input_hooks.h"
+#include "engine/scene/picture.h"
 #include "engine/scene/stage.h"
 
 namespace eng {
@@ -142,7 +143,12 @@ bool Engine::fadeShowsOutgoing() const {
   return outgoing_ && fadeDuration_ > 0 && fadeElapsed_ < fadeDuration_ / 2;
 }
 
-void Engine::purgeImageCache() { ImageCache::instance().purge(); }
+void Engine::purgeImageCache() {
+  // A scene about to be built: what the running one hides (popups closed,
+  // kept until it is left) need not stay decoded beside the new pictures.
+  releaseHiddenPictures(running_.get());
+  ImageCache::instance().purge();
+}
 
 void Engine::tearDown() {
   endRequested_ = false;

@@ -4,6 +4,8 @@
 #include <malloc.h>
 #endif
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -11,16 +13,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/base/band_workers.h"
 #include "engine/base/log.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/png_decode.h"
@@ -101,8 +101,6 @@ bool pngSize(const std::vector<std::uint8_t>& head, long long& w, long long& h) 
   return true;
 }
 
-// The quick decoder's surface for a file, or null when it does not take the
-// file (see png_decode.h). Touches nothing shared: prefetch workers call it.
 // Decoded pictures are large and come and go with every scene. glibc raises
 // its threshold for giving a block its own mapping each time such a block is
 // freed, after which the next ones come from the heap, and from the
@@ -117,10 +115,22 @@ void keepPictureMemoryReturnable() {
 #endif
 }
 
-SDL_Surface* quickDecode(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  if (!readFile(path, bytes)) return nullptr;
-  return png::decodeRgba(bytes.data(), bytes.size());
+// The threads of prefetch(), kept between batches: a scene makes several
+// (its own pictures, each scene file's), and starting threads for each costs
+// more than decoding a few small pictures.
+BandWorkers& decodeHelpers() {
+  // Batches come with building in between, so the threads sleep at once.
+  static BandWorkers helpers(int(ImageCache::kPrefetchThreads), std::chrono::microseconds(0));
+  return helpers;
+}
+
+// The size a PNG's header gives, when decode() would take that size.
+bool headerSize(const std::vector<std::uint8_t>& bytes, int& width, int& height) {
+  long long w = 0, h = 0;
+  if (!pngSize(bytes, w, h) || w <= 0 || h <= 0 || w > Image::kMaxSide || h > Image::kMaxSide) return false;
+  width = int(w);
+  height = int(h);
+  return true;
 }
 
 }  // namespace
@@ -259,14 +269,13 @@ std::shared_ptr<Image> Image::solid(int w, int h, Color4 c, std::string name) {
 
 namespace {
 
-// The size and modification time of a picture's file, "" when unreadable.
+// The size and modification time of a picture's file, "" when unreadable
+// (one call: every purge stamps every cached picture).
 std::string fileStamp(const std::string& path) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return "";
-  const auto time = std::filesystem::last_write_time(path, ec);
-  if (ec) return "";
-  return std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  return std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+         std::to_string(st.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -276,9 +285,13 @@ ImageCache& ImageCache::instance() {
   return cache;
 }
 
-std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why) {
+std::shared_ptr<Image> ImageCache::cached(const std::string& name) {
   if (auto it = byName_.find(name); it != byName_.end()) return it->second;
-  if (auto alive = revive(name)) return alive;
+  return revive(name);
+}
+
+std::shared_ptr<Image> ImageCache::get(const std::string& name, std::string* why) {
+  if (auto image = cached(name)) return image;
   const std::string path = ContentPaths::instance().resolve(name);
   if (path.empty()) {
     if (why) *why = "not found";
@@ -307,46 +320,59 @@ void ImageCache::put(const std::string& name, std::shared_ptr<Image> image) {
   byName_[name] = std::move(image);
 }
 
-void ImageCache::prefetch(const std::vector<std::string>& names) {
-  keepPictureMemoryReturnable();
-  // What to decode: each uncached name once, resolved here (the search
-  // paths belong to this thread).
-  struct Job {
-    const std::string* name;
-    std::string path;
-    SDL_Surface* surface = nullptr;
-  };
-  std::vector<Job> jobs;
+std::vector<ImageCache::File> ImageCache::uncachedFiles(const std::vector<std::string>& names) {
+  std::vector<File> files;
   std::unordered_set<std::string_view> seen;
   for (const std::string& name : names) {
-    if (byName_.count(name) || revive(name) || !seen.insert(name).second) continue;
+    if (cached(name) || !seen.insert(name).second) continue;
     std::string path = ContentPaths::instance().resolve(name);
-    if (!path.empty()) jobs.push_back({&name, std::move(path)});
+    if (path.empty()) continue;
+    File& f = files.emplace_back();
+    f.name = name;
+    f.path = std::move(path);
   }
-  if (jobs.empty()) return;
+  return files;
+}
 
-  // The workers and this thread take the next job until none is left; each
-  // job is one thread's alone, so the results need no lock.
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i; (i = next++) < jobs.size();) jobs[i].surface = quickDecode(jobs[i].path);
-  };
-  std::vector<std::thread> workers;
-  const std::size_t helpers = std::min<std::size_t>(kPrefetchThreads, jobs.size()) - 1;
-  for (std::size_t i = 0; i < helpers; ++i) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the others share the work
-    }
-  }
-  work();
-  for (std::thread& t : workers) t.join();
+std::vector<ImageCache::File> ImageCache::read(const std::vector<std::string>& names) {
+  std::vector<File> files = uncachedFiles(names);
+  // Each file is one thread's alone, so the results need no lock.
+  decodeHelpers().run(int(files.size()), [&](int i) {
+    File& f = files[std::size_t(i)];
+    if (!readFile(f.path, f.bytes)) f.bytes.clear();
+    headerSize(f.bytes, f.width, f.height);
+  });
+  return files;
+}
+
+void ImageCache::prefetch(const std::vector<std::string>& names) {
+  std::vector<File> files = uncachedFiles(names);
+  prefetch(files);
+}
+
+void ImageCache::prefetch(std::vector<File>& files) {
+  keepPictureMemoryReturnable();
+  // The helpers and this thread take the next file until none is left,
+  // reading those not read yet; the quick decoder touches nothing shared.
+  // A file it does not take is left to get(), which decodes it or says why
+  // it cannot, as it would have without the prefetch.
+  std::vector<SDL_Surface*> surfaces(files.size(), nullptr);
+  decodeHelpers().run(int(files.size()), [&](int i) {
+    File& f = files[std::size_t(i)];
+    if (f.bytes.empty() && !readFile(f.path, f.bytes)) return;
+    surfaces[std::size_t(i)] = png::decodeRgba(f.bytes.data(), f.bytes.size());
+    f.bytes = {};
+  });
 
   // The images are made here, in the order given, so their ids do not
   // depend on which thread finished first.
-  for (Job& job : jobs)
-    if (job.surface) byName_[*job.name] = std::make_shared<Image>(job.surface, job.path);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!surfaces[i]) continue;
+    if (cached(files[i].name))
+      SDL_FreeSurface(surfaces[i]);  // asked twice
+    else
+      byName_[files[i].name] = std::make_shared<Image>(surfaces[i], files[i].path);
+  }
 }
 
 std::shared_ptr<Image> ImageCache::revive(const std::string& name) {

@@ -83,6 +83,9 @@ class ImageCache {
   // decoded once; null when the name does not resolve ("not found" in `why`)
   // or the file cannot be used (see Image::decode).
   std::shared_ptr<Image> get(const std::string& name, std::string* why = nullptr);
+  // The cached picture for a content name, or the one a purge let go that a
+  // node still shows, its file unchanged (cached again); never decodes.
+  std::shared_ptr<Image> cached(const std::string& name);
   // The picture of a file outside the content (a full path), decoded by
   // Image::decodeToFit for a box of maxWidth x maxHeight and cached for that
   // box; a file written since it was decoded is read again.
@@ -96,6 +99,23 @@ class ImageCache {
   // says why it cannot, as it would have without the prefetch. Returns when
   // every picture is in the cache; the cache is touched on this thread only.
   void prefetch(const std::vector<std::string>& names);
+  // A content picture's file read ahead of decoding it (the scene-file
+  // loader reads a tree's pictures, sizes the nodes from the headers and
+  // decodes only those in sight).
+  struct File {
+    std::string name;
+    std::string path;                 // as resolved
+    std::vector<std::uint8_t> bytes;  // empty when it cannot be read
+    int width = 0;                    // from the PNG header; 0 when it gives no
+    int height = 0;                   // size that decode() would take
+  };
+  // Reads the files of these names on a few threads at once: each name
+  // once, leaving out the cached ones (see cached()) and those that do not
+  // resolve.
+  std::vector<File> read(const std::vector<std::string>& names);
+  // Decodes files read ahead, on a few threads at once, and caches them as
+  // prefetch(names) does; their bytes are used up.
+  void prefetch(std::vector<File>& files);
   // Threads that decode at once in prefetch(), this one included.
   static constexpr std::size_t kPrefetchThreads = 4;
   // Registers a picture under a name (screen captures, generated pictures).
@@ -111,6 +131,9 @@ class ImageCache {
  private:
   // The picture a purge let go, if a node still keeps it alive.
   std::shared_ptr<Image> revive(const std::string& name);
+  // Each uncached name once, resolved (here: the search paths belong to this
+  // thread), in the order given.
+  std::vector<File> uncachedFiles(const std::vector<std::string>& names);
 
   std::unordered_map<std::string, std::shared_ptr<Image>> byName_;
   struct Purged {

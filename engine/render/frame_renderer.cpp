@@ -19,7 +19,9 @@
 #include "engine/render/bitmap_font.h"
 #include "engine/render/canvas.h"
 #include "engine/render/render_device.h"
+#include "engine/scene/picture.h"
 #include "engine/scene/stage.h"
+#include "engine/scenefile/scene_file.h"
 
 namespace eng {
 namespace {
@@ -84,6 +86,9 @@ std::size_t drawEngineFrame(Canvas& canvas, std::vector<DrawItem>& items) {
   const Stage* stage = e.fadeShowsOutgoing() ? e.outgoingStage() : e.runningStage();
   items.clear();
   collectDrawOrder(stage, items);
+  // Pictures of scene files that were out of sight when loaded, in time for
+  // the first frame that shows them.
+  SceneFile::decodePictures(undecodedInSight(items, e.designSize()));
   for (const DrawItem& item : items) item.node->draw(canvas, item.toWorld, item.opacity);
   if (const std::uint8_t fade = e.fadeOpacity(); fade > 0) {
     const Color3 c = e.fadeColor();

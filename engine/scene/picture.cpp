@@ -1,16 +1,81 @@
 #include "engine/scene/picture.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/base/fault.h"
+#include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/render/canvas.h"
 
 namespace eng {
 
+namespace {
+std::size_t undecodedPictures = 0;  // nodes are made and dropped on the main thread only
+}  // namespace
+
 Picture* Picture::create(const std::string& file) { return makeObject<Picture>(file); }
 
 Picture* Picture::createWithImage(std::shared_ptr<Image> image) { return makeObject<Picture>(std::move(image)); }
+
+Picture* Picture::createUndecoded(const std::string& file, Size size) { return makeObject<Picture>(file, size); }
+
+bool Picture::init(const std::string& file, Size size) {
+  setAnchor({0.5f, 0.5f});
+  file_ = file;
+  undecoded_ = true;
+  ++undecodedPictures;
+  setContentSize(size);
+  return true;
+}
+
+Picture::~Picture() { markDecoded(); }
+
+void Picture::markDecoded() {
+  if (!undecoded_) return;
+  undecoded_ = false;
+  --undecodedPictures;
+}
+
+std::size_t Picture::undecodedCount() { return undecodedPictures; }
+
+void Picture::setDecodedImage(std::shared_ptr<Image> image) {
+  markDecoded();
+  image_ = std::move(image);
+}
+
+std::vector<Picture*> undecodedInSight(const std::vector<DrawItem>& items, Size screen) {
+  std::vector<Picture*> out;
+  if (Picture::undecodedCount() == 0) return out;
+  const Rect shown{0, 0, screen.width, screen.height};
+  for (const DrawItem& item : items) {
+    auto* p = dynamic_cast<const Picture*>(item.node);
+    if (!p || !p->undecoded() || item.opacity == 0) continue;
+    const Size s = p->contentSize();
+    if (shown.intersects(item.toWorld.apply(Rect{0, 0, s.width, s.height}))) out.push_back(const_cast<Picture*>(p));
+  }
+  return out;
+}
+
+bool Picture::releaseDecoded() {
+  if (!image_ || inBox_ || file_.empty() || ContentPaths::instance().resolve(file_) != image_->path()) return false;
+  image_.reset();
+  undecoded_ = true;
+  ++undecodedPictures;
+  return true;
+}
+
+std::size_t releaseHiddenPictures(Node* root) {
+  if (!root) return 0;
+  std::vector<DrawItem> shown;
+  collectDrawOrder(root, shown);
+  std::unordered_set<const Node*> drawn;
+  for (const DrawItem& item : shown) drawn.insert(item.node);
+  std::size_t released = 0;
+  for (Node* n : nodesInDrawingOrder(root))
+    if (auto* p = dynamic_cast<Picture*>(n); p && !drawn.count(p) && p->releaseDecoded()) ++released;
+  return released;
+}
 
 bool Picture::init(const std::string& file) {
   setAnchor({0.5f, 0.5f});
@@ -34,6 +99,7 @@ void Picture::setPicture(const std::string& file) {
 
 void Picture::setImage(std::shared_ptr<Image> image) {
   inBox_ = false;
+  markDecoded();
   image_ = std::move(image);
   if (image_) {
     if (file_.empty()) file_ = image_->path();
@@ -42,6 +108,7 @@ void Picture::setImage(std::shared_ptr<Image> image) {
 }
 
 void Picture::setImageInBox(std::shared_ptr<Image> image) {
+  markDecoded();
   image_ = std::move(image);
   inBox_ = image_ != nullptr;
   if (image_) file_ = image_->path();

@@ -2,9 +2,12 @@
 // default anchor is the centre.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/scene/draw_order.h"
 #include "engine/scene/node.h"
 
 namespace eng {
@@ -17,8 +20,28 @@ class Picture : public Node {
   static Picture* create(const std::string& file);
   // A picture node around an already decoded image.
   static Picture* createWithImage(std::shared_ptr<Image> image);
+  // A node for a picture decoded only later, for a part of a scene that
+  // stays out of sight at first: its content size is `size` (the size its
+  // file will have) and it draws nothing until setDecodedImage or setImage
+  // gives it a picture.
+  static Picture* createUndecoded(const std::string& file, Size size);
   bool init(const std::string& file);
   bool init(std::shared_ptr<Image> image);
+  bool init(const std::string& file, Size size);
+
+  ~Picture() override;
+
+  // Made by createUndecoded and not given its picture yet.
+  bool undecoded() const { return undecoded_; }
+  // Gives an undecoded node the picture of its file; the content size stays.
+  void setDecodedImage(std::shared_ptr<Image> image);
+  // Undecoded picture nodes that exist (none: no frame need look for them).
+  static std::size_t undecodedCount();
+  // Lets go of the decoded picture of its content file, keeping the content
+  // size: the node is undecoded again and decoded when it next comes into
+  // sight. Pictures that are not a content file's as it stands (a download,
+  // a capture, one fitted in a box) are kept. True when it let go.
+  bool releaseDecoded();
 
   // Shows another picture; the content size follows it.
   void setPicture(const std::string& file);
@@ -41,6 +64,18 @@ class Picture : public Node {
   std::string file_;
   bool flipX_ = false;
   bool inBox_ = false;
+  bool undecoded_ = false;
+  void markDecoded();
 };
+
+// The undecoded pictures among these items that a frame of `screen` (the
+// design size) would show: some of the box in it and not fully transparent.
+std::vector<Picture*> undecodedInSight(const std::vector<DrawItem>& items, Size screen);
+
+// Lets go of the decoded pictures in the hidden parts of a tree (a node or
+// an ancestor not visible), as releaseDecoded does: a closed popup stays in
+// its scene until the scene is left, but its pictures need not. Returns how
+// many it let go.
+std::size_t releaseHiddenPictures(Node* root);
 
 }  // namespace eng

@@ -5,13 +5,16 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/base/fault.h"
+#include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/image.h"
 #include "engine/particles/emitter.h"
+#include "engine/scene/draw_order.h"
 #include "engine/scene/picture.h"
 #include "engine/scenefile/scene_text.h"
 
@@ -24,7 +27,6 @@ using scenetext::NodeKind;
 struct Parsed {
   std::shared_ptr<const scenetext::SceneDoc> doc;
   std::shared_ptr<const scenetext::TimelineDesc> timeline;  // aliases doc
-  std::vector<std::string> pictures;                         // of the picture nodes, in tree order
   long long mtime = 0;
   long long size = -1;
 };
@@ -32,11 +34,6 @@ struct Parsed {
 std::unordered_map<std::string, Parsed>& parsedFiles() {
   static std::unordered_map<std::string, Parsed> files;
   return files;
-}
-
-void collectPictures(const NodeDesc& d, std::vector<std::string>& out) {
-  if (d.kind == NodeKind::Picture) out.push_back(d.file);
-  for (const NodeDesc& c : d.children) collectPictures(c, out);
 }
 
 // The parse of a file, read again when the file on disk has changed.
@@ -62,7 +59,6 @@ const Parsed& parsedFile(const std::string& file) {
   std::string error;
   if (!scenetext::parse(text, *doc, error)) contentFault("scene file \"%s\": %s", file.c_str(), error.c_str());
   Parsed p;
-  collectPictures(doc->root, p.pictures);
   p.timeline = std::shared_ptr<const scenetext::TimelineDesc>(doc, &doc->timeline);
   p.doc = std::move(doc);
   p.mtime = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
@@ -73,17 +69,43 @@ const Parsed& parsedFile(const std::string& file) {
 // The one place that makes particle nodes of scene files.
 Node* makeParticles(const std::string& plist) { return Emitter::create(plist); }
 
-Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
+[[noreturn]] void pictureFault(const std::string& file, const std::string& picture, const std::string& node,
+                               const std::string& why) {
+  contentFault("scene file \"%s\": picture \"%s\" of node \"%s\" %s", file.c_str(), picture.c_str(), node.c_str(),
+               why.c_str());
+}
+
+// A picture node whose picture is not cached yet: sized from its file's
+// header once the whole tree is made (see loadNode).
+struct Unsized {
+  Picture* picture;
+  const NodeDesc* desc;
+};
+
+Picture* pictureNode(const NodeDesc& d, std::vector<Unsized>& unsized) {
+  if (ImageCache::instance().cached(d.file)) return Picture::create(d.file);
+  Picture* p = Picture::createUndecoded(d.file, {0, 0});
+  unsized.push_back({p, &d});
+  return p;
+}
+
+// Gives each node its picture: the cached one, or the one decoded now
+// (after a prefetch) or a content fault naming the scene file and the node.
+void showDecoded(const std::vector<Picture*>& pictures) {
+  for (Picture* p : pictures) {
+    std::string why;
+    std::shared_ptr<Image> image = ImageCache::instance().get(p->file(), &why);
+    if (!image) pictureFault(SceneFile::fileOf(p), p->file(), p->name(), why);
+    p->setDecodedImage(std::move(image));
+  }
+}
+
+Node* build(const NodeDesc& d, const std::string& file, bool isRoot, std::vector<Unsized>& unsized) {
   Node* n = nullptr;
   switch (d.kind) {
     case NodeKind::Plain: n = isRoot ? SceneRoot::create(file) : Node::create(); break;
     case NodeKind::Bone: n = Bone::create(); break;
-    case NodeKind::Picture:
-      if (std::string why; !ImageCache::instance().get(d.file, &why))
-        contentFault("scene file \"%s\": picture \"%s\" of node \"%s\" %s", file.c_str(), d.file.c_str(),
-                     d.name.c_str(), why.c_str());
-      n = Picture::create(d.file);
-      break;
+    case NodeKind::Picture: n = pictureNode(d, unsized); break;
     case NodeKind::Particles:
       if (!ContentPaths::instance().exists(d.file))
         contentFault("scene file \"%s\": particle file \"%s\" of node \"%s\" not found", file.c_str(),
@@ -103,7 +125,7 @@ Node* build(const NodeDesc& d, const std::string& file, bool isRoot) {
   if (d.visible) n->setVisible(*d.visible);
   if (d.opacity) n->setOpacity(*d.opacity);
   if (d.color) n->setColor(*d.color);
-  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false), c.z);
+  for (const NodeDesc& c : d.children) n->addChild(build(c, file, false, unsized), c.z);
   return n;
 }
 
@@ -124,10 +146,55 @@ Bone* Bone::create() {
 
 Node* SceneFile::loadNode(const std::string& file) {
   const Parsed& p = parsedFile(file);
-  // The tree's pictures decoded together first, on a few threads; building
-  // then finds them in the cache.
-  ImageCache::instance().prefetch(p.pictures);
-  return build(p.doc->root, file, true);
+  std::vector<Unsized> unsized;
+  Node* root = build(p.doc->root, file, true, unsized);
+
+  // The files of the pictures not cached, read together on a few threads;
+  // each node takes the size its PNG header gives. A picture whose header
+  // gives none (a missing file, one that is not a PNG, one too large) is
+  // decoded now, and fails as it always has.
+  ImageCache& cache = ImageCache::instance();
+  std::vector<std::string> names;
+  for (const Unsized& u : unsized) names.push_back(u.desc->file);
+  std::vector<ImageCache::File> files = cache.read(names);
+  std::unordered_map<std::string_view, ImageCache::File*> byName;
+  for (ImageCache::File& f : files) byName[f.name] = &f;
+  for (const Unsized& u : unsized) {
+    const auto it = byName.find(u.desc->file);
+    if (it != byName.end() && it->second->width > 0) {
+      if (!u.desc->size) u.picture->setContentSize({float(it->second->width), float(it->second->height)});
+      continue;
+    }
+    std::string why;
+    std::shared_ptr<Image> image = cache.get(u.desc->file, &why);
+    if (!image) pictureFault(file, u.desc->file, u.desc->name, why);
+    u.picture->setImage(std::move(image));
+    if (u.desc->size) u.picture->setContentSize(*u.desc->size);
+  }
+
+  // What is in sight as the file places the tree is decoded now, from the
+  // bytes read, together on a few threads; the rest (a popup below the
+  // screen, a panel still hidden) when the renderer first finds it in sight.
+  std::vector<DrawItem> items;
+  collectDrawOrder(root, items);
+  const std::vector<Picture*> inSight = undecodedInSight(items, Engine::instance().designSize());
+  std::vector<ImageCache::File> now;
+  for (const Picture* pic : inSight)
+    if (auto it = byName.find(pic->file()); it != byName.end() && it->second) {
+      now.push_back(std::move(*it->second));
+      it->second = nullptr;
+    }
+  cache.prefetch(now);
+  showDecoded(inSight);
+  return root;
+}
+
+void SceneFile::decodePictures(const std::vector<Picture*>& pictures) {
+  if (pictures.empty()) return;
+  std::vector<std::string> names;
+  for (const Picture* p : pictures) names.push_back(p->file());
+  ImageCache::instance().prefetch(names);
+  showDecoded(pictures);
 }
 
 Timeline* SceneFile::loadTimeline(const std::string& file) {
@@ -152,14 +219,6 @@ Node* SceneFile::childAt(Node* parent, std::initializer_list<std::string_view> c
   Node* n = parent;
   for (std::string_view name : chain) n = child(n, name);
   return n;
-}
-
-void SceneFile::prefetchPictures(std::initializer_list<std::string_view> files, std::vector<std::string> pictures) {
-  for (std::string_view file : files) {
-    const Parsed& p = parsedFile(std::string(file));
-    pictures.insert(pictures.end(), p.pictures.begin(), p.pictures.end());
-  }
-  ImageCache::instance().prefetch(pictures);
 }
 
 void SceneFile::forgetParsedFiles() { parsedFiles().clear(); }

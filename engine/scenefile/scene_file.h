@@ -10,11 +10,14 @@
 // Files are found through ContentPaths (the content root and its search
 // paths). Every load builds new nodes and a new timeline, so two loads of one
 // file are independent; the parsed text is kept per resolved path and shared.
-// Loading a node tree first decodes all of its pictures that are not cached
-// yet together, on a few threads (ImageCache::prefetch).
+// Loading a node tree decodes the pictures in sight as the file places them
+// (on the design screen, visible, not fully transparent) together, on a few
+// threads (ImageCache::prefetch); each of the others gets the size its PNG
+// header gives and is decoded when the renderer first finds it in sight, in
+// time for the frame that shows it.
 // A missing or malformed file, a missing picture or particle file, a missing
 // node and a missing animation are content faults with one line naming the
-// file and the name.
+// file and the name (a picture whose data is damaged, when it is decoded).
 #pragma once
 
 #include <initializer_list>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "engine/scene/node.h"
+#include "engine/scene/picture.h"
 #include "engine/scenefile/timeline.h"
 
 namespace eng {
@@ -50,6 +54,10 @@ class SceneFile {
  public:
   // The root of the file's node tree (not yet in any parent).
   static Node* loadNode(const std::string& file);
+  // Decodes these undecoded pictures together, on a few threads (the
+  // renderer calls it for those that come into sight); one that cannot be
+  // decoded is a content fault naming the scene file and the node.
+  static void decodePictures(const std::vector<Picture*>& pictures);
   // The file's timeline; a file without one gives a timeline without tracks
   // or animations.
   static Timeline* loadTimeline(const std::string& file);
@@ -62,16 +70,6 @@ class SceneFile {
   static Node* childAt(Node* parent, std::initializer_list<std::string_view> chain);
   // The scene file a node was loaded from ("" when it was not).
   static std::string fileOf(const Node* node);
-
-  // Decodes, in one batch on a few threads (ImageCache::prefetch), the
-  // pictures of these scene files' node trees and the other pictures given,
-  // the ones a scene makes in code. A scene calls it first thing after
-  // emptying the picture cache, with everything it is about to build from:
-  //   SceneFile::prefetchPictures({"Level3.csb", "snapShot.csb"}, {"black.png", "home.png"});
-  // A missing scene file is the same content fault as in loadNode; a
-  // picture that is missing or cannot be decoded is reported when it is used.
-  static void prefetchPictures(std::initializer_list<std::string_view> files,
-                               std::vector<std::string> pictures = {});
 
   // Drops the kept parses (tests that rewrite a file).
   static void forgetParsedFiles();

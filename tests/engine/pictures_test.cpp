@@ -2,14 +2,17 @@
 // each a content error that says which; names that climb out of the content
 // directories find nothing. Decoding pictures ahead (the prefetch, and the
 // scene-file loader that runs it) caches what a plain decode would, and
-// leaves every picture it cannot use to the same content error as before.
+// leaves every picture it cannot use to the same content error as before;
+// the loader leaves what is out of sight for the frame that first shows it.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <cstdint>
+#include <iterator>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -18,9 +21,14 @@
 
 #include "engine/base/fault.h"
 #include "engine/base/object.h"
+#include "engine/core/engine.h"
+#include "engine/core/window.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/image.h"
+#include "engine/render/frame_renderer.h"
+#include "engine/render/render_device.h"
 #include "engine/scene/picture.h"
+#include "engine/scene/stage.h"
 #include "engine/scenefile/scene_file.h"
 #include "tests/harness/harness.h"
 
@@ -53,7 +61,24 @@ class PicturesTest : public harness::EngineTest {
     }
     return "";
   }
+  // Frames drawn on a headless 960 x 640 device from here on, as the
+  // desktop runner draws them.
+  void drawFrames() {
+    device_ = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
+    ASSERT_NE(device_, nullptr);
+    eng::Engine::instance().setWindow(std::make_unique<eng::PlainWindow>("test", eng::Size{960, 640}));
+    renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
+    renderer_->install();
+  }
+  void TearDown() override {
+    if (renderer_) renderer_->uninstall();
+    renderer_.reset();
+    device_.reset();
+    EngineTest::TearDown();
+  }
   std::string root_;
+  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::FrameRenderer> renderer_;
 };
 
 TEST_F(PicturesTest, EveryUnusablePictureIsAContentErrorThatSaysWhy) {
@@ -188,11 +213,160 @@ TEST_F(PicturesTest, SceneFilesDecodeTheirPicturesAhead) {
   EXPECT_EQ(cache.size(), 2u);
   EXPECT_EQ(static_cast<eng::Picture*>(eng::SceneFile::childAt(root.get(), {"a", "b"}))->image(), cache.get("two.png"));
 
-  cache.purge();
-  eng::SceneFile::prefetchPictures({"s.csb", "t.csb"}, {"code.png", "missing.png"});
-  EXPECT_EQ(cache.size(), 4u);
-  EXPECT_EQ(faultOf([] { eng::SceneFile::prefetchPictures({"nowhere.csb"}); }),
-            "scene file \"nowhere.csb\" not found");
+  // A tree made again finds them in the cache: nothing is decoded twice.
+  const std::shared_ptr<eng::Image> two = cache.get("two.png");
+  eng::Retained<eng::Node> again(eng::SceneFile::loadNode("s.csb"));
+  EXPECT_EQ(static_cast<eng::Picture*>(eng::SceneFile::childAt(again.get(), {"a", "b"}))->image(), two);
+  EXPECT_EQ(cache.size(), 2u);
+}
+
+// What a scene file places out of sight (below the screen, hidden, fully
+// transparent, under a parent off the screen) is not decoded when the tree
+// is loaded: its node has the size of its picture and draws nothing. The
+// frame that first shows it decodes it, so that frame is the same as it
+// would have been. A missing picture is still a fault at load; one whose
+// data is damaged is the same fault when it comes into sight.
+TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) {
+  const struct {
+    const char* node;
+    const char* line;  // the node's line in the scene file, under the root
+    bool inSightAtLoad;
+    eng::Color4 colour;
+  } cases[] = {
+      {"shown", "  picture shown file shown.png pos 480 320", true, {255, 0, 0, 255}},
+      {"edge", "  picture edge file edge.png pos -15 100", true, {0, 255, 0, 255}},
+      {"below", "  picture below file below.png pos 480 -400", false, {0, 0, 255, 255}},
+      {"hidden", "  picture hidden file hidden.png pos 200 500 visible false", false, {255, 255, 0, 255}},
+      {"clear", "  picture clear file clear.png pos 700 500 opacity 0", false, {0, 255, 255, 255}},
+      {"child", "  node away pos 1200 0\n    picture child file child.png pos 0 320", false, {255, 0, 255, 255}},
+  };
+  std::ofstream csb(root_ + "s.csb");
+  csb << "node r size 960 640\n";
+  for (const auto& c : cases) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.colour.r, c.colour.g, c.colour.b, 255));
+    ASSERT_EQ(IMG_SavePNG(s, (root_ + "pics/" + c.node + ".png").c_str()), 0);
+    SDL_FreeSurface(s);
+    csb << c.line << "\n";
+  }
+  csb.close();
+
+  ASSERT_NO_FATAL_FAILURE(drawFrames());
+  eng::Stage* stage = eng::Stage::create();
+  eng::Node* root = eng::SceneFile::loadNode("s.csb");
+  stage->addChild(root);
+  auto picture = [&](const char* name) { return static_cast<eng::Picture*>(harness::findNode(root, name)); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    EXPECT_EQ(picture(c.node)->undecoded(), !c.inSightAtLoad);
+    EXPECT_EQ(picture(c.node)->image() != nullptr, c.inSightAtLoad);
+    EXPECT_EQ(picture(c.node)->contentSize(), eng::Size(40, 30));
+  }
+  EXPECT_EQ(eng::ImageCache::instance().size(), 2u);
+
+  // Drawn where they are, they stay undecoded.
+  run(stage);
+  frames(1);
+  for (const auto& c : cases) EXPECT_EQ(picture(c.node)->undecoded(), !c.inSightAtLoad) << c.node;
+
+  // Brought into sight, each shows in the next frame.
+  picture("below")->setPosition(480, 100);
+  picture("hidden")->setVisible(true);
+  picture("clear")->setOpacity(255);
+  root->child("away")->setPosition(600, 0);
+  frames(1);
+  const std::shared_ptr<eng::Image> frame = device_->readFrame();
+  ASSERT_NE(frame, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.node);
+    eng::Picture* p = picture(c.node);
+    EXPECT_FALSE(p->undecoded());
+    ASSERT_NE(p->image(), nullptr);
+    EXPECT_EQ(p->image()->size(), eng::Size(40, 30));
+    const eng::Vec2 centre = eng::Engine::instance().designToView(p->worldBoundingBox().center());
+    if (p->worldBoundingBox().minX() < 0) continue;  // the edge one's centre is off the frame
+    const SDL_Surface* f = frame->surface();
+    const auto* px = static_cast<const std::uint8_t*>(f->pixels) + int(centre.y) * f->pitch + int(centre.x) * 4;
+    EXPECT_EQ((std::array{px[0], px[1], px[2]}), (std::array{c.colour.r, c.colour.g, c.colour.b}));
+  }
+
+  // Faults: a missing picture at load, wherever it is; a damaged one when it
+  // comes into sight, with the same line as at load.
+  std::ofstream(root_ + "m.csb") << "node r\n  picture p file missing.png pos 480 -400\n";
+  EXPECT_EQ(faultOf([] { eng::SceneFile::loadNode("m.csb"); }),
+            "scene file \"m.csb\": picture \"missing.png\" of node \"p\" not found");
+  std::string damaged;
+  {
+    std::ifstream in(root_ + "pics/shown.png", std::ios::binary);
+    damaged.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  damaged.replace(40, 16, std::string(16, '\x55'));  // inside the image data, the header intact
+  std::ofstream(root_ + "pics/damaged.png", std::ios::binary) << damaged;
+  std::ofstream(root_ + "d.csb") << "node r\n  picture p file damaged.png pos 480 -400\n";
+  eng::Node* bad = nullptr;
+  EXPECT_EQ(faultOf([&] { bad = eng::SceneFile::loadNode("d.csb"); }), "");
+  ASSERT_NE(bad, nullptr);
+  stage->addChild(bad);
+  bad->child("p")->setPosition(480, 320);
+  const std::string fault = faultOf([&] { frames(1); });
+  EXPECT_EQ(fault.rfind("scene file \"d.csb\": picture \"damaged.png\" of node \"p\" cannot be decoded", 0), 0u)
+      << fault;
+  stage->removeChild(bad);
+}
+
+// A scene being built purges the cache: the pictures the running scene
+// hides (a popup closed but kept until the scene is left) go with it, and
+// come back decoded when shown again; pictures in sight, and those that are
+// not a content file's (a generated one), stay.
+TEST_F(PicturesTest, APurgeLetsGoOfWhatTheRunningSceneHides) {
+  save("pics/shown.png", 12, 12);
+  save("pics/panel.png", 20, 10);
+  save("pics/button.png", 8, 8);
+  ASSERT_NO_FATAL_FAILURE(drawFrames());
+  eng::Stage* stage = eng::Stage::create();
+  eng::Picture* shown = eng::Picture::create("shown.png");
+  shown->setPosition(480, 320);
+  stage->addChild(shown);
+  eng::Node* popup = eng::Node::create();
+  stage->addChild(popup);
+  eng::Picture* panel = eng::Picture::create("panel.png");
+  panel->setPosition(300, 300);
+  popup->addChild(panel);
+  eng::Picture* button = eng::Picture::create("button.png");
+  button->setPosition(400, 300);
+  button->setVisible(false);  // hidden itself, under a hidden popup too
+  popup->addChild(button);
+  eng::Picture* made = eng::Picture::createWithImage(eng::Image::solid(6, 6, {1, 2, 3, 255}, "made"));
+  made->setVisible(false);
+  stage->addChild(made);
+  run(stage);
+  frames(1);
+
+  popup->setVisible(false);
+  const std::weak_ptr<eng::Image> panelImage = panel->image(), buttonImage = button->image();
+  const std::shared_ptr<eng::Image> shownImage = shown->image(), madeImage = made->image();
+  eng::Engine::instance().purgeImageCache();
+  EXPECT_TRUE(panelImage.expired());
+  EXPECT_TRUE(buttonImage.expired());
+  for (eng::Picture* p : {panel, button}) {
+    EXPECT_TRUE(p->undecoded()) << p->file();
+    EXPECT_EQ(p->image(), nullptr) << p->file();
+  }
+  EXPECT_EQ(panel->contentSize(), eng::Size(20, 10));
+  EXPECT_EQ(shown->image(), shownImage);
+  EXPECT_EQ(made->image(), madeImage);
+
+  // Shown again: decoded for the next frame.
+  popup->setVisible(true);
+  frames(1);
+  EXPECT_FALSE(panel->undecoded());
+  ASSERT_NE(panel->image(), nullptr);
+  EXPECT_EQ(panel->image()->size(), eng::Size(20, 10));
+  EXPECT_TRUE(button->undecoded());  // still hidden itself
+  button->setVisible(true);
+  frames(1);
+  ASSERT_NE(button->image(), nullptr);
+  EXPECT_EQ(button->image()->size(), eng::Size(8, 8));
 }
 
 // Two scenes crossing in a fade: the purge of the new one lets the old

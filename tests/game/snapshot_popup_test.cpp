@@ -88,6 +88,9 @@ TEST_F(Snapshot, BuildsOffScreenAboveTheSceneWithTheTimelinePausedOnlyWhenAsked)
     EXPECT_EQ(p.crossButton()->globalZOrder(), 1.0f);
     EXPECT_EQ(p.picture()->name(), "pic");
     EXPECT_FALSE(frameOnScreen());
+    // Below the screen, none of its pictures is decoded yet.
+    const std::vector<eng::Node*> pictures = {p.popup()->child("frame"), p.picture(), p.saveButton(), p.crossButton()};
+    for (eng::Node* n : pictures) EXPECT_TRUE(static_cast<eng::Picture*>(n)->undecoded()) << n->name();
     EXPECT_FALSE(p.timeline()->playing());
     EXPECT_EQ(p.timeline()->currentFrame(), 0);
     // At rest no touch on the screen reaches either button.
@@ -119,11 +122,14 @@ TEST_F(Snapshot, ACaptureClosesTheGateSlidesThePopupInWithTheNewPictureAndReopen
   advance(0.2);
   EXPECT_TRUE(store().getBool(keys::touchState, false));
 
-  // A second capture reads the new file, not the cached first picture.
+  // A second capture reads the new file, not the cached first picture; the
+  // frame it draws shows the popup, so the popup's own pictures are decoded.
   capture();
   frames(2);
   ASSERT_EQ(screen->captures, 2);
   EXPECT_NE(screen->popup.picture()->image(), first);
+  for (eng::Node* n : {screen->popup.popup()->child("frame"), screen->popup.saveButton()})
+    EXPECT_NE(static_cast<eng::Picture*>(n)->image(), nullptr) << n->name();
 }
 
 TEST_F(Snapshot, AFailedCaptureLeavesThePopupOutAndReopensTheGateAfterAFifthOfASecond) {

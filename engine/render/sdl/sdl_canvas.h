@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "engine/render/canvas.h"
-#include "engine/render/sdl/band_workers.h"
+#include "engine/base/band_workers.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;

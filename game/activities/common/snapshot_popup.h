@@ -2,7 +2,8 @@
 // the scene's buttons and captures the screen into "GalleryImageName.png" in
 // the writable directory; the popup from "snapShot.csb" then slides in with
 // that picture, and its save and cross buttons slide it out again and bring
-// the buttons back.
+// the buttons back. It lies below the screen until then, so its pictures are
+// decoded only when it first slides in.
 //
 // A scene owns one and supplies what differs between the scenes: whether
 // the popup's timeline is paused at frame 0 when it is built, which of its

@@ -6,6 +6,7 @@
 #include "engine/action/action.h"
 #include "engine/base/fault.h"
 #include "engine/core/engine.h"
+#include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
 #include "engine/particles/emitter.h"
@@ -82,9 +83,8 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   // 1. The layer, an empty picture cache, the world and the listeners.
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
-  // The pictures of the scene files and those made below, decoded together.
-  eng::SceneFile::prefetchPictures({"DressUp.csb", activity::SnapshotPopup::kFile},
-                                   {"black.png", "home.png", "next.png", "camera.png"});
+  // The pictures made below, decoded together (the scene files decode their own).
+  eng::ImageCache::instance().prefetch({"black.png", "home.png", "next.png", "camera.png"});
   setPromotionBusy(false);
   setPhyWorld(world);
   if (world_) {
@@ -197,11 +197,16 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   pagesPerCategory_ = 2;
   picturesPerPage_ = 3;
   for (int c = 0; c < categoriesBuilt_; ++c) categoryFolders_[c] = "MerMaidDressUp/Applieditem" + n(c + 1) + "/";
+  auto trayFile = [this](int c, int k) { return categoryFolders_[c] + "Small/" + n(k + 1) + ".png"; };
+  std::vector<std::string> trayFiles;  // decoded together, on a few threads
+  for (int c = 0; c < categoriesBuilt_; ++c)
+    for (int k = 0; k < pagesPerCategory_ * picturesPerPage_; ++k) trayFiles.push_back(trayFile(c, k));
+  eng::ImageCache::instance().prefetch(trayFiles);
   for (int c = 0; c < categoriesBuilt_; ++c)
     for (int p = 0; p < pagesPerCategory_; ++p)
       for (int s = 0; s < picturesPerPage_; ++s) {
         const int k = picturesPerPage_ * p + s;
-        eng::Picture* picture = eng::Picture::create(categoryFolders_[c] + "Small/" + n(k + 1) + ".png");
+        eng::Picture* picture = eng::Picture::create(trayFile(c, k));
         picture->setPosition(kTraySlots[s]);
         tray_->addChild(picture, 2, "tray" + n(c) + "_" + n(k));
         picture->setTag(k);

@@ -5,6 +5,7 @@
 
 #include "engine/action/action.h"
 #include "engine/core/engine.h"
+#include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
 #include "engine/particles/emitter.h"
@@ -53,8 +54,8 @@ void GamePlaySceneFreeze::setPhyWorld(eng::PhysicsWorld* world) {
 bool GamePlaySceneFreeze::init(eng::PhysicsWorld* world) {
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
-  // The pictures of the scene file and those made below, decoded together.
-  eng::SceneFile::prefetchPictures({"Level1.csb"}, {"black.png", "home.png", "next.png", "hand-XS.png"});
+  // The pictures made below, decoded together (the scene file decodes its own).
+  eng::ImageCache::instance().prefetch({"black.png", "home.png", "next.png", "hand-XS.png"});
   // Every flag and counter starts cleared (member initialisers).
   setPhyWorld(world);
 

@@ -5,6 +5,7 @@
 
 #include "engine/action/action.h"
 #include "engine/core/engine.h"
+#include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
 #include "engine/particles/emitter.h"
@@ -35,8 +36,8 @@ void GamePlaySceneOctupusStuck::setPhyWorld(eng::PhysicsWorld* world) {
 bool GamePlaySceneOctupusStuck::init(eng::PhysicsWorld* world) {
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
-  // The pictures of the scene file and those made below, decoded together.
-  eng::SceneFile::prefetchPictures({"Level2.csb"}, {"black.png", "home.png", "next.png", "hand-XS.png"});
+  // The pictures made below, decoded together (the scene file decodes its own).
+  eng::ImageCache::instance().prefetch({"black.png", "home.png", "next.png", "hand-XS.png"});
 
   // Hung from the top-left corner above the whole scene.
   eng::Picture* black = eng::Picture::create("black.png");

@@ -2,6 +2,7 @@
 // files and its entry.
 #include "engine/action/action.h"
 #include "engine/core/engine.h"
+#include "engine/image/image.h"
 #include "engine/input/input_router.h"
 #include "engine/input/listeners.h"
 #include "engine/particles/emitter.h"
@@ -48,13 +49,13 @@ bool GamePlaySceneLevel3::init() {
   // 1. The layer, an empty picture cache, the (unused) accelerometer.
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
-  // The pictures of the scene's files and those it makes below, decoded
-  // together on a few threads before anything is built.
+  // The pictures it makes below, decoded together on a few threads before
+  // anything is built (the scene file decodes its own).
   std::vector<std::string> ownPictures = {"black.png", "home.png", "next.png", "camera.png"};
   for (int k = 0; k < kCategories; ++k)
     for (int tag = 0; tag < kPages * kSlots; ++tag)
       ownPictures.push_back("Level3/item_" + n(k) + "/small/" + n(tag + 1) + ".png");
-  SceneFile::prefetchPictures({"Level3.csb", activity::SnapshotPopup::kFile}, std::move(ownPictures));
+  eng::ImageCache::instance().prefetch(ownPictures);
   eng::InputRouter& input = eng::InputRouter::instance();
   input.setAccelerometerEnabled(true);
   auto* acceleration = eng::AccelerationListener::create();

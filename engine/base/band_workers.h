@@ -1,10 +1,12 @@
-// A few threads that draw horizontal bands of one frame at the same time.
-// Bands are disjoint rows of the target, each drawn whole by one thread, so
-// every band's pixels come out exactly as one thread would draw them, in
-// the same order.
+// A few threads that share out the numbered parts of one job: the
+// horizontal bands of a frame (disjoint rows of the target, each drawn whole
+// by one thread, so every band's pixels come out exactly as one thread would
+// draw them, in the same order), or a batch of pictures to decode. The
+// threads are started on first use and kept, so a run costs no thread start.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -16,8 +18,12 @@ namespace eng {
 class BandWorkers {
  public:
   // Up to `bands` threads at once: the caller and threads started on first
-  // use.
-  explicit BandWorkers(int bands);
+  // use (fewer when the system gives no more; the others then share the
+  // work). Between runs the threads watch for the next one for `watch`
+  // before they sleep.
+  explicit BandWorkers(int bands, std::chrono::microseconds watch = kFrameWatch);
+  // Runs that follow each other closely, as the batches of one frame do.
+  static constexpr std::chrono::microseconds kFrameWatch{200};
   ~BandWorkers();
   BandWorkers(const BandWorkers&) = delete;
   BandWorkers& operator=(const BandWorkers&) = delete;
@@ -35,14 +41,14 @@ class BandWorkers {
   void work(int thread);
   // Draws bands of the current run until none are left to take.
   void takeBands(std::unique_lock<std::mutex>& lock);
-  // Waits, with the lock held, until `ready()`: first watching for a short
-  // while (a run right after another, as when a frame draws several batches
-  // of pictures, must not wait for threads to be woken), then asleep on
-  // `cv`.
+  // Waits, with the lock held, until `ready()`: first watching for `watch_`
+  // (a run right after another, as when a frame draws several batches of
+  // pictures, must not wait for threads to be woken), then asleep on `cv`.
   template <class Ready>
   void await(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Ready ready);
 
   int bands_;
+  std::chrono::microseconds watch_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;

@@ -1,11 +1,12 @@
-#include "engine/render/sdl/band_workers.h"
+#include "engine/base/band_workers.h"
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 namespace eng {
 
-BandWorkers::BandWorkers(int bands) : bands_(std::max(1, bands)) {}
+BandWorkers::BandWorkers(int bands, std::chrono::microseconds watch) : bands_(std::max(1, bands)), watch_(watch) {}
 
 BandWorkers::~BandWorkers() {
   {
@@ -20,8 +21,7 @@ template <class Ready>
 void BandWorkers::await(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Ready ready) {
   if (ready()) return;
   lock.unlock();
-  constexpr auto kWatch = std::chrono::microseconds(200);
-  const auto until = std::chrono::steady_clock::now() + kWatch;
+  const auto until = std::chrono::steady_clock::now() + watch_;
   while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   lock.lock();
   cv.wait(lock, ready);
@@ -33,8 +33,15 @@ void BandWorkers::run(int n, int threads, const std::function<void(int)>& job) {
     for (int b = 0; b < n; ++b) job(b);
     return;
   }
-  if (threads_.empty())
-    for (int t = 1; t < bands_; ++t) threads_.emplace_back([this, t] { work(t); });
+  if (threads_.empty()) {
+    for (int t = 1; t < bands_; ++t) {
+      try {
+        threads_.emplace_back([this, t] { work(t); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the ones started share the work
+      }
+    }
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   job_ = &job;
   threads_active_ = threads;
