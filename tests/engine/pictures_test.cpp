@@ -314,6 +314,75 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   stage->removeChild(bad);
 }
 
+// Pictures the code makes for a part hidden at first (a tray) take the
+// same path: each node has its name and its file's size at once, and is
+// decoded for the frame that first shows it; a cached one is shown at once.
+// A missing file is a fault at once, naming the file and the node; a
+// damaged one is the same fault when it comes into sight.
+TEST_F(PicturesTest, CodeMadePicturesOutOfSightAreDecodedWhenFirstShown) {
+  for (const char* name : {"a", "b", "cached"}) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
+    ASSERT_EQ(IMG_SavePNG(s, (root_ + "pics/" + name + ".png").c_str()), 0);
+    SDL_FreeSurface(s);
+  }
+  ASSERT_NO_FATAL_FAILURE(drawFrames());
+  ASSERT_NE(eng::ImageCache::instance().get("cached.png"), nullptr);
+  const std::vector<eng::Picture*> made =
+      eng::Picture::createOutOfSight({{"a.png", "trayA"}, {"b.png", "trayB"}, {"cached.png", "trayC"}});
+  ASSERT_EQ(made.size(), 3u);
+  eng::Stage* stage = eng::Stage::create();
+  eng::Node* tray = eng::Node::create();
+  tray->setVisible(false);
+  stage->addChild(tray);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    made[i]->setPosition(200 + 200 * float(i), 320);
+    tray->addChild(made[i]);
+  }
+  const char* names[] = {"trayA", "trayB", "trayC"};
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(made[i]->name(), names[i]);
+    EXPECT_EQ(made[i]->contentSize(), eng::Size(40, 30));
+    EXPECT_EQ(made[i]->undecoded(), i < 2);
+  }
+  EXPECT_EQ(made[0]->file(), "a.png");
+  run(stage);
+  frames(1);
+  EXPECT_TRUE(made[0]->undecoded());  // hidden: not decoded by a frame
+
+  tray->setVisible(true);
+  frames(1);
+  const std::shared_ptr<eng::Image> frame = device_->readFrame();
+  ASSERT_NE(frame, nullptr);
+  for (eng::Picture* p : made) {
+    SCOPED_TRACE(p->name());
+    EXPECT_FALSE(p->undecoded());
+    const eng::Vec2 centre = eng::Engine::instance().designToView(p->worldBoundingBox().center());
+    const SDL_Surface* f = frame->surface();
+    const auto* px = static_cast<const std::uint8_t*>(f->pixels) + int(centre.y) * f->pitch + int(centre.x) * 4;
+    EXPECT_EQ((std::array{px[0], px[1], px[2]}), (std::array<std::uint8_t, 3>{0, 0, 255}));
+  }
+
+  EXPECT_EQ(faultOf([] { eng::Picture::createOutOfSight({{"a.png", "fine"}, {"missing.png", "trayM"}}); }),
+            "picture \"missing.png\" of node \"trayM\" not found");
+  std::string damaged;
+  {
+    std::ifstream in(root_ + "pics/a.png", std::ios::binary);
+    damaged.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  damaged.replace(40, 16, std::string(16, '\x55'));  // inside the image data, the header intact
+  std::ofstream(root_ + "pics/damaged.png", std::ios::binary) << damaged;
+  std::vector<eng::Picture*> bad;
+  EXPECT_EQ(faultOf([&] { bad = eng::Picture::createOutOfSight({{"damaged.png", "trayD"}}); }), "");
+  ASSERT_EQ(bad.size(), 1u);
+  bad[0]->setPosition(480, 500);
+  tray->addChild(bad[0]);
+  const std::string fault = faultOf([&] { frames(1); });
+  EXPECT_EQ(fault.rfind("picture \"damaged.png\" of node \"trayD\" cannot be decoded", 0), 0u) << fault;
+  tray->removeChild(bad[0]);
+}
+
 // A scene being built purges the cache: the pictures the running scene
 // hides (a popup closed but kept until the scene is left) go with it, and
 // come back decoded when shown again; pictures in sight, and those that are
