@@ -52,6 +52,25 @@ class PicturesTest : public harness::EngineTest {
     ASSERT_EQ(png ? IMG_SavePNG(s, (root_ + name).c_str()) : SDL_SaveBMP(s, (root_ + name).c_str()), 0);
     SDL_FreeSurface(s);
   }
+  // A 40 x 30 picture of one colour in pics/.
+  void saveSolid(const std::string& name, eng::Color4 c) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
+    ASSERT_EQ(IMG_SavePNG(s, (root_ + "pics/" + name).c_str()), 0);
+    SDL_FreeSurface(s);
+  }
+  // pics/damaged.png: a copy of pics/`from` damaged inside the image data,
+  // its header intact.
+  void saveDamagedCopy(const std::string& from) {
+    std::string bytes;
+    {
+      std::ifstream in(root_ + "pics/" + from, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes.replace(40, 16, std::string(16, '\x55'));
+    std::ofstream(root_ + "pics/damaged.png", std::ios::binary) << bytes;
+  }
   // The content error of `act`, or "" when there was none.
   static std::string faultOf(const std::function<void()>& act) {
     try {
@@ -243,10 +262,7 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   std::ofstream csb(root_ + "s.csb");
   csb << "node r size 960 640\n";
   for (const auto& c : cases) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.colour.r, c.colour.g, c.colour.b, 255));
-    ASSERT_EQ(IMG_SavePNG(s, (root_ + "pics/" + c.node + ".png").c_str()), 0);
-    SDL_FreeSurface(s);
+    ASSERT_NO_FATAL_FAILURE(saveSolid(std::string(c.node) + ".png", c.colour));
     csb << c.line << "\n";
   }
   csb.close();
@@ -295,13 +311,7 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   std::ofstream(root_ + "m.csb") << "node r\n  picture p file missing.png pos 480 -400\n";
   EXPECT_EQ(faultOf([] { eng::SceneFile::loadNode("m.csb"); }),
             "scene file \"m.csb\": picture \"missing.png\" of node \"p\" not found");
-  std::string damaged;
-  {
-    std::ifstream in(root_ + "pics/shown.png", std::ios::binary);
-    damaged.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  damaged.replace(40, 16, std::string(16, '\x55'));  // inside the image data, the header intact
-  std::ofstream(root_ + "pics/damaged.png", std::ios::binary) << damaged;
+  saveDamagedCopy("shown.png");
   std::ofstream(root_ + "d.csb") << "node r\n  picture p file damaged.png pos 480 -400\n";
   eng::Node* bad = nullptr;
   EXPECT_EQ(faultOf([&] { bad = eng::SceneFile::loadNode("d.csb"); }), "");
@@ -320,12 +330,8 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
 // A missing file is a fault at once, naming the file and the node; a
 // damaged one is the same fault when it comes into sight.
 TEST_F(PicturesTest, CodeMadePicturesOutOfSightAreDecodedWhenFirstShown) {
-  for (const char* name : {"a", "b", "cached"}) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 255, 255));
-    ASSERT_EQ(IMG_SavePNG(s, (root_ + "pics/" + name + ".png").c_str()), 0);
-    SDL_FreeSurface(s);
-  }
+  for (const char* name : {"a.png", "b.png", "cached.png"})
+    ASSERT_NO_FATAL_FAILURE(saveSolid(name, {0, 0, 255, 255}));
   ASSERT_NO_FATAL_FAILURE(drawFrames());
   ASSERT_NE(eng::ImageCache::instance().get("cached.png"), nullptr);
   const std::vector<eng::Picture*> made =
@@ -366,13 +372,7 @@ TEST_F(PicturesTest, CodeMadePicturesOutOfSightAreDecodedWhenFirstShown) {
 
   EXPECT_EQ(faultOf([] { eng::Picture::createOutOfSight({{"a.png", "fine"}, {"missing.png", "trayM"}}); }),
             "picture \"missing.png\" of node \"trayM\" not found");
-  std::string damaged;
-  {
-    std::ifstream in(root_ + "pics/a.png", std::ios::binary);
-    damaged.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  damaged.replace(40, 16, std::string(16, '\x55'));  // inside the image data, the header intact
-  std::ofstream(root_ + "pics/damaged.png", std::ios::binary) << damaged;
+  saveDamagedCopy("a.png");
   std::vector<eng::Picture*> bad;
   EXPECT_EQ(faultOf([&] { bad = eng::Picture::createOutOfSight({{"damaged.png", "trayD"}}); }), "");
   ASSERT_EQ(bad.size(), 1u);
