@@ -2,7 +2,8 @@
 // show once it is built, ~100 pictures, ~10 MB of pixels) with an empty
 // cache each time: one after another with the quick decoder, all at once
 // with the prefetch, and one after another with the general decoder
-// (SDL2_image), which decoded every picture before the quick one.
+// (SDL2_image), which decoded every picture before the quick one. Nothing
+// of the built scene is left to keep a picture alive between iterations.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -17,7 +18,6 @@
 #include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
 #include "engine/image/image.h"
-#include "engine/input/input_router.h"
 #include "engine/scene/picture.h"
 #include "engine/scene/stage.h"
 #include "engine/storage/settings.h"
@@ -45,14 +45,25 @@ std::vector<std::string> scenePictures(benchmark::State& state) {
     eng::Retained<eng::Stage> stage(GamePlaySceneLevel3::createScene());
     collect(stage.get(), names);
   }
-  eng::ReleasePool::instance().drain();
-  eng::InputRouter::instance().reset();
-  eng::ImageCache::instance().purge();
+  // The animations the scene starts as it is built keep its nodes, and the
+  // pictures they show, alive until the engine lets them go: a purge would
+  // then hand those pictures back rather than have them decoded again.
+  eng::Engine::instance().reset();
+  eng::ImageCache& cache = eng::ImageCache::instance();
+  cache.purge();
   std::vector<std::string> out(names.begin(), names.end());
   std::size_t bytes = 0;
   for (const std::string& name : out)
-    if (auto image = eng::ImageCache::instance().get(name)) bytes += std::size_t(image->width()) * image->height() * 4;
-  eng::ImageCache::instance().purge();
+    if (auto image = cache.get(name)) bytes += std::size_t(image->width()) * image->height() * 4;
+  cache.purge();
+  // Every iteration must decode every picture; none may still be kept.
+  std::size_t kept = 0;
+  for (const std::string& name : out) kept += cache.cached(name) != nullptr;
+  cache.purge();
+  if (kept > 0) {
+    state.SkipWithError((std::to_string(kept) + " of the scene's pictures outlive a purge").c_str());
+    return {};
+  }
   state.counters["pictures"] = double(out.size());
   state.counters["pixel_mb"] = double(bytes) / 1e6;
   return out;

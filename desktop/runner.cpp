@@ -408,7 +408,10 @@ void Runner::pumpEvents() {
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
+        // The window was closed: a free run stops at its loop's next turn,
+        // a script run stops when its current step ends.
         quit_ = true;
+        if (!o_.script.empty() && !eng::Engine::instance().ended()) eng::Engine::instance().end();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEMOTION:
@@ -470,6 +473,11 @@ int Runner::runScript() {
                                                : std::string();
   };
   const eng::script::Result r = eng::script::runFile(o_.script, so);
+  if (quit_ && r.endedEarly) {
+    // Cut short by a person, not passed.
+    eng::log("coral_desktop: the window was closed; the script %s stopped before its end", o_.script.c_str());
+    return r.status ? r.status : 1;
+  }
   if (secondsEnded_ && r.endedEarly) {
     // The time limit, not the script, ended the run: that is no pass.
     eng::log("coral_desktop: --seconds %g ended the script %s before its end", o_.seconds, o_.script.c_str());

@@ -1,6 +1,7 @@
 #include "engine/scene/picture.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/base/fault.h"
@@ -19,6 +20,32 @@ Picture* Picture::create(const std::string& file) { return makeObject<Picture>(f
 Picture* Picture::createWithImage(std::shared_ptr<Image> image) { return makeObject<Picture>(std::move(image)); }
 
 Picture* Picture::createUndecoded(const std::string& file, Size size) { return makeObject<Picture>(file, size); }
+
+std::vector<Picture*> Picture::createOutOfSight(const std::vector<Named>& pictures) {
+  ImageCache& cache = ImageCache::instance();
+  std::vector<std::string> files;
+  for (const Named& p : pictures) files.push_back(p.file);
+  std::unordered_map<std::string, Size> sizes;
+  for (const ImageCache::File& f : cache.read(files))
+    if (f.width > 0) sizes.emplace(f.name, Size{float(f.width), float(f.height)});
+  std::vector<Picture*> out;
+  out.reserve(pictures.size());
+  for (const Named& p : pictures) {
+    Picture* node = nullptr;
+    if (const auto it = sizes.find(p.file); it != sizes.end()) {
+      node = createUndecoded(p.file, it->second);
+    } else {
+      // Cached, or decoded now to say why it cannot be.
+      std::string why;
+      if (!cache.get(p.file, &why))
+        contentFault("picture \"%s\" of node \"%s\" %s", p.file.c_str(), p.name.c_str(), why.c_str());
+      node = create(p.file);
+    }
+    node->setName(p.name);
+    out.push_back(node);
+  }
+  return out;
+}
 
 bool Picture::init(const std::string& file, Size size) {
   setAnchor({0.5f, 0.5f});

@@ -25,6 +25,18 @@ class Picture : public Node {
   // file will have) and it draws nothing until setDecodedImage or setImage
   // gives it a picture.
   static Picture* createUndecoded(const std::string& file, Size size);
+  // Nodes for content pictures that stay out of sight at first (a hidden
+  // tray), one per file in order, each given its node name: sized from its
+  // file's header (the files read together on a few threads) and decoded
+  // when it first comes into sight, as a scene file's hidden pictures are.
+  // A cached picture is shown at once; a file whose header gives no size is
+  // decoded now, and one that cannot be is a content fault naming the file
+  // and the node.
+  struct Named {
+    std::string file;
+    std::string name;
+  };
+  static std::vector<Picture*> createOutOfSight(const std::vector<Named>& pictures);
   bool init(const std::string& file);
   bool init(std::shared_ptr<Image> image);
   bool init(const std::string& file, Size size);

@@ -95,7 +95,12 @@ void showDecoded(const std::vector<Picture*>& pictures) {
   for (Picture* p : pictures) {
     std::string why;
     std::shared_ptr<Image> image = ImageCache::instance().get(p->file(), &why);
-    if (!image) pictureFault(SceneFile::fileOf(p), p->file(), p->name(), why);
+    if (!image) {
+      const std::string file = SceneFile::fileOf(p);
+      if (file.empty())  // a picture the code made outside any scene file
+        contentFault("picture \"%s\" of node \"%s\" %s", p->file().c_str(), p->name().c_str(), why.c_str());
+      pictureFault(file, p->file(), p->name(), why);
+    }
     p->setDecodedImage(std::move(image));
   }
 }

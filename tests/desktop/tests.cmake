@@ -22,3 +22,9 @@ endif()
 
 # The window's mouse mapping, tested in-process.
 target_sources(desktop_tests PRIVATE ${PROJECT_SOURCE_DIR}/desktop/mouse_fingers.cpp)
+
+# The window tests close the runner's window as a window manager does (Xlib).
+if(NOT TARGET PkgConfig::XLIB)
+  pkg_check_modules(XLIB REQUIRED IMPORTED_TARGET x11)
+endif()
+target_link_libraries(desktop_tests PRIVATE PkgConfig::XLIB)

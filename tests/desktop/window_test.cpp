@@ -32,6 +32,7 @@
 
 #include "engine/image/image.h"
 #include "tests/desktop/child_run_fixture.h"
+#include "tests/desktop/window_close_fixture.h"
 
 namespace {
 
@@ -251,6 +252,42 @@ class WindowTest : public ::testing::Test {
   }
   fs::path dir_;
 };
+
+// The X window id of the runner's window; 0 when it has none.
+unsigned long windowOf(const XServer& x, const Child& runner) {
+  const std::optional<std::string> ids = xdotool(x, "search --pid " + std::to_string(runner.pid()));
+  return ids ? std::strtoul(ids->c_str(), nullptr, 10) : 0;
+}
+
+// Closing the window stops a script run within a few frames, however much
+// of the script is left: one line says why, and the exit status is no pass.
+TEST_F(WindowTest, ClosingTheWindowStopsAScriptRunAsNoPass) {
+  XServer x;
+  if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
+  if (onPath("xdotool").empty()) GTEST_SKIP() << "no window ids for the window test: xdotool is not installed "
+                                                 "(Debian package xdotool)";
+  const fs::path log = dir_ / "closed.log", trace = dir_ / "closed.trace";
+  // A minute of waiting left in the script when the window closes, in a
+  // window that shows frames in real time.
+  Child runner("exec " + windowRun(x, "closed", "wait 1\nwait 60\ntap 480 320\n",
+                                   "--log '" + log.string() + "' --trace '" + trace.string() +
+                                       "' --screenshot-every 0.5 --screenshot-dir '" + (dir_ / "shots").string() +
+                                       "'"));
+  const auto out = [&] { return desktoptest::slurp(dir_ / "closed.out"); };
+  ASSERT_TRUE(waitUntil(runner, 120, [&] { return lastTraceTime(trace) >= 1; })) << out();
+  const unsigned long window = windowOf(x, runner);
+  ASSERT_NE(window, 0u) << "no window of the runner's";
+  ASSERT_TRUE(desktoptest::askWindowToClose(x.display(), window));
+  // Prompt even in a sanitizer build on a loaded machine; the script's own
+  // end is a minute of real time away.
+  EXPECT_TRUE(waitUntil(runner, 20, [&] { return !runner.running(); })) << "still running after the close";
+  EXPECT_NE(runner.wait(), 0) << out();
+  EXPECT_LT(lastTraceTime(trace), 30);
+  const std::string stopped = "coral_desktop: the window was closed; the script " + (dir_ / "closed.script").string() +
+                              " stopped before its end";
+  EXPECT_EQ(linesStarting(log, "coral_desktop: "), std::vector<std::string>{stopped}) << desktoptest::slurp(log);
+  EXPECT_NE(out().find(stopped), std::string::npos) << out();
+}
 
 TEST_F(WindowTest, TheWindowShowsWhatTheHeadlessRunShows) {
   XServer x;

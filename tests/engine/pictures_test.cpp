@@ -52,6 +52,25 @@ class PicturesTest : public harness::EngineTest {
     ASSERT_EQ(png ? IMG_SavePNG(s, (root_ + name).c_str()) : SDL_SaveBMP(s, (root_ + name).c_str()), 0);
     SDL_FreeSurface(s);
   }
+  // A 40 x 30 picture of one colour in pics/.
+  void saveSolid(const std::string& name, eng::Color4 c) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, 255));
+    ASSERT_EQ(IMG_SavePNG(s, (root_ + "pics/" + name).c_str()), 0);
+    SDL_FreeSurface(s);
+  }
+  // pics/damaged.png: a copy of pics/`from` damaged inside the image data,
+  // its header intact.
+  void saveDamagedCopy(const std::string& from) {
+    std::string bytes;
+    {
+      std::ifstream in(root_ + "pics/" + from, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes.replace(40, 16, std::string(16, '\x55'));
+    std::ofstream(root_ + "pics/damaged.png", std::ios::binary) << bytes;
+  }
   // The content error of `act`, or "" when there was none.
   static std::string faultOf(const std::function<void()>& act) {
     try {
@@ -243,10 +262,7 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   std::ofstream csb(root_ + "s.csb");
   csb << "node r size 960 640\n";
   for (const auto& c : cases) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 40, 30, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.colour.r, c.colour.g, c.colour.b, 255));
-    ASSERT_EQ(IMG_SavePNG(s, (root_ + "pics/" + c.node + ".png").c_str()), 0);
-    SDL_FreeSurface(s);
+    ASSERT_NO_FATAL_FAILURE(saveSolid(std::string(c.node) + ".png", c.colour));
     csb << c.line << "\n";
   }
   csb.close();
@@ -295,13 +311,7 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   std::ofstream(root_ + "m.csb") << "node r\n  picture p file missing.png pos 480 -400\n";
   EXPECT_EQ(faultOf([] { eng::SceneFile::loadNode("m.csb"); }),
             "scene file \"m.csb\": picture \"missing.png\" of node \"p\" not found");
-  std::string damaged;
-  {
-    std::ifstream in(root_ + "pics/shown.png", std::ios::binary);
-    damaged.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  damaged.replace(40, 16, std::string(16, '\x55'));  // inside the image data, the header intact
-  std::ofstream(root_ + "pics/damaged.png", std::ios::binary) << damaged;
+  saveDamagedCopy("shown.png");
   std::ofstream(root_ + "d.csb") << "node r\n  picture p file damaged.png pos 480 -400\n";
   eng::Node* bad = nullptr;
   EXPECT_EQ(faultOf([&] { bad = eng::SceneFile::loadNode("d.csb"); }), "");
@@ -312,6 +322,65 @@ TEST_F(PicturesTest, PicturesOutOfSightAreDecodedForTheFrameThatFirstShowsThem) 
   EXPECT_EQ(fault.rfind("scene file \"d.csb\": picture \"damaged.png\" of node \"p\" cannot be decoded", 0), 0u)
       << fault;
   stage->removeChild(bad);
+}
+
+// Pictures the code makes for a part hidden at first (a tray) take the
+// same path: each node has its name and its file's size at once, and is
+// decoded for the frame that first shows it; a cached one is shown at once.
+// A missing file is a fault at once, naming the file and the node; a
+// damaged one is the same fault when it comes into sight.
+TEST_F(PicturesTest, CodeMadePicturesOutOfSightAreDecodedWhenFirstShown) {
+  for (const char* name : {"a.png", "b.png", "cached.png"})
+    ASSERT_NO_FATAL_FAILURE(saveSolid(name, {0, 0, 255, 255}));
+  ASSERT_NO_FATAL_FAILURE(drawFrames());
+  ASSERT_NE(eng::ImageCache::instance().get("cached.png"), nullptr);
+  const std::vector<eng::Picture*> made =
+      eng::Picture::createOutOfSight({{"a.png", "trayA"}, {"b.png", "trayB"}, {"cached.png", "trayC"}});
+  ASSERT_EQ(made.size(), 3u);
+  eng::Stage* stage = eng::Stage::create();
+  eng::Node* tray = eng::Node::create();
+  tray->setVisible(false);
+  stage->addChild(tray);
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    made[i]->setPosition(200 + 200 * float(i), 320);
+    tray->addChild(made[i]);
+  }
+  const char* names[] = {"trayA", "trayB", "trayC"};
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(made[i]->name(), names[i]);
+    EXPECT_EQ(made[i]->contentSize(), eng::Size(40, 30));
+    EXPECT_EQ(made[i]->undecoded(), i < 2);
+  }
+  EXPECT_EQ(made[0]->file(), "a.png");
+  run(stage);
+  frames(1);
+  EXPECT_TRUE(made[0]->undecoded());  // hidden: not decoded by a frame
+
+  tray->setVisible(true);
+  frames(1);
+  const std::shared_ptr<eng::Image> frame = device_->readFrame();
+  ASSERT_NE(frame, nullptr);
+  for (eng::Picture* p : made) {
+    SCOPED_TRACE(p->name());
+    EXPECT_FALSE(p->undecoded());
+    const eng::Vec2 centre = eng::Engine::instance().designToView(p->worldBoundingBox().center());
+    const SDL_Surface* f = frame->surface();
+    const auto* px = static_cast<const std::uint8_t*>(f->pixels) + int(centre.y) * f->pitch + int(centre.x) * 4;
+    EXPECT_EQ((std::array{px[0], px[1], px[2]}), (std::array<std::uint8_t, 3>{0, 0, 255}));
+  }
+
+  EXPECT_EQ(faultOf([] { eng::Picture::createOutOfSight({{"a.png", "fine"}, {"missing.png", "trayM"}}); }),
+            "picture \"missing.png\" of node \"trayM\" not found");
+  saveDamagedCopy("a.png");
+  std::vector<eng::Picture*> bad;
+  EXPECT_EQ(faultOf([&] { bad = eng::Picture::createOutOfSight({{"damaged.png", "trayD"}}); }), "");
+  ASSERT_EQ(bad.size(), 1u);
+  bad[0]->setPosition(480, 500);
+  tray->addChild(bad[0]);
+  const std::string fault = faultOf([&] { frames(1); });
+  EXPECT_EQ(fault.rfind("picture \"damaged.png\" of node \"trayD\" cannot be decoded", 0), 0u) << fault;
+  tray->removeChild(bad[0]);
 }
 
 // A scene being built purges the cache: the pictures the running scene

@@ -198,17 +198,18 @@ bool GamePlayScenceDressUp::init(eng::PhysicsWorld* world) {
   picturesPerPage_ = 3;
   for (int c = 0; c < categoriesBuilt_; ++c) categoryFolders_[c] = "MerMaidDressUp/Applieditem" + n(c + 1) + "/";
   auto trayFile = [this](int c, int k) { return categoryFolders_[c] + "Small/" + n(k + 1) + ".png"; };
-  std::vector<std::string> trayFiles;  // decoded together, on a few threads
+  std::vector<eng::Picture::Named> named;  // decoded when the tray first shows them
   for (int c = 0; c < categoriesBuilt_; ++c)
-    for (int k = 0; k < pagesPerCategory_ * picturesPerPage_; ++k) trayFiles.push_back(trayFile(c, k));
-  eng::ImageCache::instance().prefetch(trayFiles);
+    for (int k = 0; k < pagesPerCategory_ * picturesPerPage_; ++k)
+      named.push_back({trayFile(c, k), "tray" + n(c) + "_" + n(k)});
+  const std::vector<eng::Picture*> trayPictures = eng::Picture::createOutOfSight(named);
   for (int c = 0; c < categoriesBuilt_; ++c)
     for (int p = 0; p < pagesPerCategory_; ++p)
       for (int s = 0; s < picturesPerPage_; ++s) {
         const int k = picturesPerPage_ * p + s;
-        eng::Picture* picture = eng::Picture::create(trayFile(c, k));
+        eng::Picture* picture = trayPictures[std::size_t(c * pagesPerCategory_ * picturesPerPage_ + k)];
         picture->setPosition(kTraySlots[s]);
-        tray_->addChild(picture, 2, "tray" + n(c) + "_" + n(k));
+        tray_->addChild(picture, 2);
         picture->setTag(k);
         trayPictures_[c][p][s] = picture;
       }

@@ -49,13 +49,10 @@ bool GamePlaySceneLevel3::init() {
   // 1. The layer, an empty picture cache, the (unused) accelerometer.
   if (!Screen::init()) return false;
   eng::Engine::instance().purgeImageCache();
-  // The pictures it makes below, decoded together on a few threads before
-  // anything is built (the scene file decodes its own).
-  std::vector<std::string> ownPictures = {"black.png", "home.png", "next.png", "camera.png"};
-  for (int k = 0; k < kCategories; ++k)
-    for (int tag = 0; tag < kPages * kSlots; ++tag)
-      ownPictures.push_back("Level3/item_" + n(k) + "/small/" + n(tag + 1) + ".png");
-  eng::ImageCache::instance().prefetch(ownPictures);
+  // The pictures in sight that it makes below, decoded together on a few
+  // threads before anything is built (the scene file decodes its own, the
+  // hidden tray its own when it first opens).
+  eng::ImageCache::instance().prefetch({"black.png", "home.png", "next.png", "camera.png"});
   eng::InputRouter& input = eng::InputRouter::instance();
   input.setAccelerometerEnabled(true);
   auto* acceleration = eng::AccelerationListener::create();
@@ -280,15 +277,21 @@ void GamePlaySceneLevel3::buildItemTray() {
   pageBack_ = SceneFile::child(itemTray_, "gridBu2");
   itemTray_->setVisible(false);
   // 27. Twelve small pictures, tagged 0 to 5 within each category.
+  // Decoded when the tray first shows them.
   for (int k = 0; k < kCategories; ++k) categoryFolders_[k] = "Level3/item_" + n(k) + "/";
+  std::vector<eng::Picture::Named> named;
+  for (int k = 0; k < categoriesBuilt_; ++k)
+    for (int tag = 0; tag < pagesPerCategory_ * picturesPerPage_; ++tag)
+      named.push_back({categoryFolders_[k] + "small/" + n(tag + 1) + ".png", "tray" + n(k) + "_" + n(tag)});
+  const std::vector<eng::Picture*> pictures = eng::Picture::createOutOfSight(named);
   for (int k = 0; k < categoriesBuilt_; ++k) {
     for (int p = 0; p < pagesPerCategory_; ++p) {
       for (int s = 0; s < picturesPerPage_; ++s) {
         const int tag = picturesPerPage_ * p + s;
-        eng::Picture* picture = eng::Picture::create(categoryFolders_[k] + "small/" + n(tag + 1) + ".png");
+        eng::Picture* picture = pictures[std::size_t(k * pagesPerCategory_ * picturesPerPage_ + tag)];
         picture->setPosition(slotPositions_[6 + s]);
         picture->setTag(tag);
-        itemTray_->addChild(picture, kTrayPictureZ, "tray" + n(k) + "_" + n(tag));
+        itemTray_->addChild(picture, kTrayPictureZ);
         trayPictures_[k][p][s] = picture;
       }
     }
