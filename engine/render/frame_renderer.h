@@ -18,7 +18,6 @@
 namespace eng {
 
 class Canvas;
-class Image;
 class Node;
 class RenderDevice;
 
@@ -74,6 +73,7 @@ class FrameRenderer {
   std::function<void(Canvas&)> overlay_;
   std::vector<DrawItem> items_;
   std::vector<Capture> captures_;
+  std::vector<std::uint8_t> pixels_;  // the last capture's frame, its memory reused by the next
   std::uint64_t framesDrawn_ = 0;
   std::size_t lastNodes_ = 0;
 };
@@ -85,12 +85,13 @@ std::size_t drawEngineFrame(Canvas& canvas, std::vector<DrawItem>& scratch);
 // The full path a capture of `fileName` is written to.
 std::string capturePath(const std::string& fileName);
 
-// Writes `frame` as a PNG: to a temporary name beside `fullPath` (the name
+// Writes a width x height picture of RGBA rows (width * 4 bytes each, top
+// row first) as a PNG: to a temporary name beside `fullPath` (the name
 // + ".part"), then renamed into place, so no reader ever sees half a file.
 // A folder of the path that is missing (deleted while the game runs) is
 // made again, with a log line. False (and a log line) on failure, with
 // nothing left behind.
-bool writePng(const Image& frame, const std::string& fullPath);
+bool writePng(const std::uint8_t* rgba, int width, int height, const std::string& fullPath);
 
 // Removes the temporary files of captures that a killed process left in
 // `folder` ("NAME.png.part"), not in its subfolders; returns how many. Only

@@ -3,8 +3,10 @@
 // reads the finished frame back before it is presented.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/base/geometry.h"
 
@@ -34,6 +36,10 @@ class RenderDevice {
   virtual Canvas& canvas() = 0;
   // The frame drawn since beginFrame as an RGBA picture; null on failure.
   virtual std::shared_ptr<Image> readFrame() = 0;
+  // The same frame as RGBA rows of width * 4 bytes, top row first, into
+  // `rgba`, resized to fit (screen captures keep the buffer from one to the
+  // next, so reading a frame back touches no fresh memory); false on failure.
+  virtual bool readFrameRgba(std::vector<std::uint8_t>& rgba, int& width, int& height) = 0;
   // Shows the frame (a window) or keeps it (headless).
   virtual void present() = 0;
 
