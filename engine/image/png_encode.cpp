@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace eng::png {
@@ -12,10 +13,13 @@ namespace {
 // What one thread keeps between pictures: the deflater, the filtered rows
 // and the file. Captures come one frame size after another, so after the
 // first the buffers are only written over, with no fresh pages to fault in.
+// The file's buffer is as large as the deflater may need, the rows' size
+// and more, but left uncleared: only the pages a file fills take memory.
 struct Scratch {
   libdeflate_compressor* deflater = libdeflate_alloc_compressor(1);
   std::vector<std::uint8_t> filtered;  // a filter byte (0: none) and the pixels, row by row
-  std::vector<std::uint8_t> file;
+  std::unique_ptr<std::uint8_t[]> file;
+  std::size_t fileCapacity = 0;
   ~Scratch() { libdeflate_free_compressor(deflater); }
 };
 Scratch& scratch() {
@@ -61,8 +65,11 @@ std::span<const std::uint8_t> encodeRgba(const std::uint8_t* rgba, int width, in
   }
 
   const std::size_t bound = libdeflate_zlib_compress_bound(s.deflater, s.filtered.size());
-  s.file.resize(kHeadBytes + bound + kTailBytes);
-  std::uint8_t* out = s.file.data();
+  if (s.fileCapacity < kHeadBytes + bound + kTailBytes) {
+    s.fileCapacity = kHeadBytes + bound + kTailBytes;
+    s.file = std::make_unique_for_overwrite<std::uint8_t[]>(s.fileCapacity);
+  }
+  std::uint8_t* out = s.file.get();
   static const std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::memcpy(out, kSignature, 8);
 
