@@ -46,9 +46,9 @@ class NamesDevice : public eng::RenderDevice {
     write();
     return inner_->readFrame();
   }
-  bool readFrameRgba(std::vector<std::uint8_t>& rgba, int& width, int& height) override {
+  bool readFrameInto(std::uint8_t* rgba, int width, int height) override {
     write();
-    return inner_->readFrameRgba(rgba, width, height);
+    return inner_->readFrameInto(rgba, width, height);
   }
   void present() override {
     write();

@@ -2,22 +2,29 @@
 
 #include <libdeflate.h>
 
+#include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
 namespace eng::png {
 namespace {
 
-// What one thread keeps between pictures: the deflater, the filtered rows
-// and the file. Captures come one frame size after another, so after the
-// first the buffers are only written over, with no fresh pages to fault in.
-// The file's buffer is as large as the deflater may need, the rows' size
-// and more, but left uncleared: only the pages a file fills take memory.
+// What one thread keeps between pictures: the deflater, the rows and the
+// file. Captures come one frame size after another, so after the first the
+// buffers are only written over, with no fresh pages to fault in. The
+// file's buffer is as large as the deflater may need, the rows' size and
+// more, but left uncleared: only the pages a file fills take memory.
+//
+// The rows come in at `rowsAt`, a little past the start of `filtered`, and
+// are moved up to make room for each row's filter byte (0: none): row y
+// moves by rowsAt - y - 1 bytes, never less than nothing, and lands before
+// the row after it, which is still unread.
 struct Scratch {
   libdeflate_compressor* deflater = libdeflate_alloc_compressor(1);
-  std::vector<std::uint8_t> filtered;  // a filter byte (0: none) and the pixels, row by row
+  std::vector<std::uint8_t> filtered;
+  std::size_t rowsAt = 0;    // at least the number of rows; a multiple of 16
+  int width = 0, height = 0;  // of the rows handed out; 0 when there are none
   std::unique_ptr<std::uint8_t[]> file;
   std::size_t fileCapacity = 0;
   ~Scratch() { libdeflate_free_compressor(deflater); }
@@ -48,23 +55,36 @@ constexpr std::uint32_t kMaxChunk = 0x7FFFFFFF;
 
 }  // namespace
 
-std::span<const std::uint8_t> encodeRgba(const std::uint8_t* rgba, int width, int height, std::size_t pitch) {
+std::uint8_t* rgbaRows(int width, int height) {
   Scratch& s = scratch();
+  s.width = s.height = 0;
   if (!s.deflater || width <= 0 || height <= 0 || std::uint32_t(width) > kMaxChunk ||
       std::uint32_t(height) > kMaxChunk)
-    return {};
-  const std::size_t rowBytes = std::size_t(width) * 4;
-  if (rowBytes / 4 != std::size_t(width) || rowBytes + 1 > std::numeric_limits<std::size_t>::max() / std::size_t(height))
-    return {};
-  const std::size_t stride = rowBytes + 1;
-  s.filtered.resize(stride * std::size_t(height));
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* row = s.filtered.data() + std::size_t(y) * stride;
-    row[0] = 0;
-    std::memcpy(row + 1, rgba + std::size_t(y) * pitch, rowBytes);
-  }
+    return nullptr;
+  const std::size_t rowBytes = std::size_t(width) * 4, rows = std::size_t(height);
+  const std::size_t at = (rows + 15) / 16 * 16;
+  if (rowBytes / 4 != std::size_t(width) || at < rows || rowBytes > (SIZE_MAX - at) / rows) return nullptr;
+  s.filtered.resize(at + rowBytes * rows);
+  s.rowsAt = at;
+  s.width = width;
+  s.height = height;
+  return s.filtered.data() + at;
+}
 
-  const std::size_t bound = libdeflate_zlib_compress_bound(s.deflater, s.filtered.size());
+std::span<const std::uint8_t> encodeRows() {
+  Scratch& s = scratch();
+  const int width = s.width, height = s.height;
+  s.width = s.height = 0;
+  if (width == 0) return {};
+  const std::size_t rowBytes = std::size_t(width) * 4, stride = rowBytes + 1;
+  std::uint8_t* rows = s.filtered.data();
+  for (std::size_t y = 0; y < std::size_t(height); ++y) {
+    std::memmove(rows + y * stride + 1, rows + s.rowsAt + y * rowBytes, rowBytes);
+    rows[y * stride] = 0;
+  }
+  const std::size_t filteredBytes = stride * std::size_t(height);
+
+  const std::size_t bound = libdeflate_zlib_compress_bound(s.deflater, filteredBytes);
   if (s.fileCapacity < kHeadBytes + bound + kTailBytes) {
     s.fileCapacity = kHeadBytes + bound + kTailBytes;
     s.file = std::make_unique_for_overwrite<std::uint8_t[]>(s.fileCapacity);
@@ -84,7 +104,7 @@ std::span<const std::uint8_t> encodeRgba(const std::uint8_t* rgba, int width, in
 
   std::uint8_t* idat = ihdr + 12 + 13;
   const std::size_t zlibBytes =
-      libdeflate_zlib_compress(s.deflater, s.filtered.data(), s.filtered.size(), idat + 8, bound);
+      libdeflate_zlib_compress(s.deflater, rows, filteredBytes, idat + 8, bound);
   if (zlibBytes == 0 || zlibBytes > kMaxChunk) return {};
   putBe32(idat, std::uint32_t(zlibBytes));
   std::memcpy(idat + 4, "IDAT", 4);

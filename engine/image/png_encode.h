@@ -9,8 +9,11 @@
 // makes no choice by timing or by the processor's features), so the captures
 // of two builds can be compared byte for byte.
 //
-// Safe to call from any thread: each thread keeps its deflater and buffers,
-// so encoding another picture of the same size allocates nothing.
+// The rows are written straight into the encoder's memory (a frame read
+// back from the renderer), so a capture holds one copy of the picture, and
+// the encoder keeps that memory and its deflater for the next picture: one
+// of the same size touches no fresh memory. Each thread has an encoder of
+// its own.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +22,14 @@
 
 namespace eng::png {
 
-// The PNG file of a width x height picture whose RGBA rows, top row first,
-// start `pitch` bytes apart. Empty when the size is not one a PNG holds or
-// memory runs out. The bytes belong to this thread's encoder and stay valid
-// until its next call.
-std::span<const std::uint8_t> encodeRgba(const std::uint8_t* rgba, int width, int height, std::size_t pitch);
+// Where to put the RGBA rows of a width x height picture, width * 4 bytes
+// each, top row first, to be encoded by the next encodeRows() of this
+// thread. Null when the size is not one a PNG holds or memory runs out.
+std::uint8_t* rgbaRows(int width, int height);
+
+// The PNG file of the rows rgbaRows() last handed out on this thread, which
+// are used up; empty when there are none or memory runs out. The bytes stay
+// valid until this thread's next call of either function.
+std::span<const std::uint8_t> encodeRows();
 
 }  // namespace eng::png

@@ -105,17 +105,9 @@ int removeCaptureLeftovers(const std::string& folder) {
   return removed;
 }
 
-bool writePng(const std::uint8_t* rgba, int width, int height, const std::string& fullPath) {
+bool writePng(std::span<const std::uint8_t> png, const std::string& fullPath) {
   const std::string temporary = fullPath + ".part";
   std::error_code ec;
-  // Encoded before the file is opened: a picture that cannot be encoded
-  // leaves nothing behind to remove.
-  const std::span<const std::uint8_t> png = png::encodeRgba(rgba, width, height, std::size_t(width) * 4);
-  if (png.empty()) {
-    log("screen capture: cannot write \"%s\": the %d x %d picture cannot be encoded", temporary.c_str(), width,
-        height);
-    return false;
-  }
   std::FILE* out = openCapture(temporary);
   if (!out) {
     log("screen capture: cannot write \"%s\": %s", temporary.c_str(), std::strerror(errno));
@@ -157,6 +149,17 @@ void FrameRenderer::uninstall() {
 
 FrameRenderer* FrameRenderer::installed() { return installedRenderer(); }
 
+std::span<const std::uint8_t> FrameRenderer::encodeFrame() {
+  const Size out = device_.outputSize();
+  const int width = int(out.width), height = int(out.height);
+  std::uint8_t* rows = png::rgbaRows(width, height);
+  if (rows && !device_.readFrameInto(rows, width, height)) return {};  // the device logs why
+  std::span<const std::uint8_t> png;
+  if (rows) png = png::encodeRows();
+  if (png.empty()) log("screen capture: the %d x %d frame cannot be encoded", width, height);
+  return png;
+}
+
 void FrameRenderer::requestCapture(const std::string& fileName, CaptureCallback done) {
   captures_.push_back({fileName, std::move(done)});
 }
@@ -165,8 +168,8 @@ std::string FrameRenderer::captureNow(const std::string& fileName) {
   device_.beginFrame(Engine::instance().designSize(), clear_);
   lastNodes_ = drawEngineFrame(device_.canvas(), items_);
   const std::string path = capturePath(fileName);
-  int width = 0, height = 0;
-  const bool ok = device_.readFrameRgba(pixels_, width, height) && writePng(pixels_.data(), width, height, path);
+  const std::span<const std::uint8_t> png = encodeFrame();
+  const bool ok = !png.empty() && writePng(png, path);
   trace("capture %s %s", path.c_str(), ok ? "ok" : "failed");
   if (overlay_) overlay_(device_.canvas());
   device_.present();
@@ -180,11 +183,10 @@ void FrameRenderer::renderFrame() {
   if (!captures_.empty()) {
     std::vector<Capture> captures;
     captures.swap(captures_);
-    int width = 0, height = 0;
-    const bool read = device_.readFrameRgba(pixels_, width, height);
+    const std::span<const std::uint8_t> png = encodeFrame();
     for (Capture& c : captures) {
       const std::string path = capturePath(c.fileName);
-      const bool ok = read && writePng(pixels_.data(), width, height, path);
+      const bool ok = !png.empty() && writePng(png, path);
       trace("capture %s %s", path.c_str(), ok ? "ok" : "failed");
       if (c.done) MainQueue::instance().post([done = std::move(c.done), ok, path] { done(ok, path); });
     }

@@ -1,9 +1,9 @@
 // The screen captures' PNG encoder: what it writes opens in libpng (which
 // checks every check sum) and in the game's own decoder, with the very size
-// and pixels it was given, for odd sizes and for rows with bytes between
-// them; the same pixels give the same bytes again, after a larger picture
-// and on another thread (whose encoder keeps buffers of its own); and a size
-// no PNG holds gives nothing.
+// and pixels it was given, for odd sizes; the same pixels give the same
+// bytes again, after a larger and a smaller picture and on another thread
+// (whose encoder keeps memory of its own); and a size no PNG holds, or no
+// rows handed out, gives nothing.
 #include "engine/image/png_encode.h"
 
 #include <SDL.h>
@@ -26,34 +26,24 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A width x height picture whose rows start `pitch` bytes apart: runs of one
-// colour, as frames have, with noise between them, every alpha value, and
-// the bytes between rows set apart (0xEE) so that reading them shows.
+// A width x height picture: runs of one colour, as frames have, with noise
+// between them, and every alpha value.
 struct Rows {
   int width, height;
-  std::size_t pitch;
-  Bytes bytes;
-  Rows(int w, int h, std::size_t padding, long seed) : width(w), height(h), pitch(std::size_t(w) * 4 + padding) {
+  Bytes pixels;
+  Rows(int w, int h, long seed) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h) * 4) {
     srand48(seed);
-    bytes.assign(pitch * std::size_t(h), 0xEE);
     std::uint32_t colour = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        if (lrand48() % 4 == 0) colour = std::uint32_t(lrand48());
-        std::memcpy(bytes.data() + std::size_t(y) * pitch + std::size_t(x) * 4, &colour, 4);
-      }
-  }
-  // The pixels without the bytes between rows.
-  Bytes packed() const {
-    Bytes out;
-    for (int y = 0; y < height; ++y) {
-      const std::uint8_t* row = bytes.data() + std::size_t(y) * pitch;
-      out.insert(out.end(), row, row + std::size_t(width) * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+      if (lrand48() % 4 == 0) colour = std::uint32_t(lrand48());
+      std::memcpy(pixels.data() + i, &colour, 4);
     }
-    return out;
   }
   Bytes encode() const {
-    const std::span<const std::uint8_t> png = eng::png::encodeRgba(bytes.data(), width, height, pitch);
+    std::uint8_t* rows = eng::png::rgbaRows(width, height);
+    if (!rows) return {};
+    std::copy(pixels.begin(), pixels.end(), rows);
+    const std::span<const std::uint8_t> png = eng::png::encodeRows();
     return {png.begin(), png.end()};
   }
 };
@@ -99,14 +89,9 @@ Decoded withTheGamesDecoder(const Bytes& file) {
 }
 
 TEST(PngEncodeTest, LibpngAndTheGamesDecoderReadBackTheSizeAndPixels) {
-  struct Case {
-    int width, height;
-    std::size_t padding;
-  };
-  for (const Case c : {Case{1, 1, 0}, Case{3, 2, 8}, Case{961, 7, 4}, Case{960, 640, 0}}) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " + std::to_string(c.padding) +
-                 " bytes between rows");
-    const Rows rows(c.width, c.height, c.padding, c.width);
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{3, 17}, std::pair{961, 7}, std::pair{960, 640}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const Rows rows(w, h, w);
     const Bytes file = rows.encode();
     ASSERT_FALSE(file.empty());
     // Neither decoder reads past the image data: the end is checked here.
@@ -114,27 +99,35 @@ TEST(PngEncodeTest, LibpngAndTheGamesDecoderReadBackTheSizeAndPixels) {
     EXPECT_TRUE(file.size() > iend.size() && std::equal(iend.begin(), iend.end(), file.end() - 12));
     for (const Decoded& d : {withLibpng(file), withTheGamesDecoder(file)}) {
       ASSERT_EQ(d.fault, "");
-      EXPECT_EQ(d.width, c.width);
-      EXPECT_EQ(d.height, c.height);
-      EXPECT_TRUE(d.pixels == rows.packed());
+      EXPECT_EQ(d.width, w);
+      EXPECT_EQ(d.height, h);
+      EXPECT_TRUE(d.pixels == rows.pixels);
     }
   }
 }
 
 TEST(PngEncodeTest, TheSamePixelsGiveTheSameBytes) {
-  const Rows small(40, 30, 0, 1), large(300, 200, 12, 2);
-  const Bytes first = small.encode();
-  ASSERT_FALSE(large.encode().empty());  // its buffers are larger than the small picture needs
-  EXPECT_TRUE(small.encode() == first);
+  // The memory the larger picture leaves holds other bytes where the rows
+  // of the first come in; the smaller one's rows come in nearer the start.
+  const Rows picture(40, 30, 1), larger(300, 200, 2), smaller(9, 5, 3);
+  const Bytes first = picture.encode();
+  ASSERT_FALSE(larger.encode().empty());
+  EXPECT_TRUE(picture.encode() == first);
+  ASSERT_FALSE(smaller.encode().empty());
+  EXPECT_TRUE(picture.encode() == first);
   Bytes elsewhere;
-  std::thread([&] { elsewhere = small.encode(); }).join();
+  std::thread([&] { elsewhere = picture.encode(); }).join();
   EXPECT_TRUE(elsewhere == first);
 }
 
-TEST(PngEncodeTest, ASizeNoPngHoldsGivesNothing) {
-  const std::uint8_t pixel[4] = {1, 2, 3, 4};
-  for (const auto& [w, h] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-1, 1}, std::pair{1, -5}})
-    EXPECT_TRUE(eng::png::encodeRgba(pixel, w, h, 4).empty()) << w << " x " << h;
+TEST(PngEncodeTest, ASizeNoPngHoldsOrNoRowsGiveNothing) {
+  for (const auto& [w, h] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-1, 1}, std::pair{1, -5}}) {
+    EXPECT_EQ(eng::png::rgbaRows(w, h), nullptr) << w << " x " << h;
+    EXPECT_TRUE(eng::png::encodeRows().empty()) << w << " x " << h;
+  }
+  // Rows are used up by encoding them.
+  ASSERT_FALSE(Rows(2, 2, 4).encode().empty());
+  EXPECT_TRUE(eng::png::encodeRows().empty());
 }
 
 }  // namespace

@@ -52,13 +52,14 @@ std::shared_ptr<Image> SdlDeviceBase::readFrame() {
   return std::make_shared<Image>(s, "frame");
 }
 
-bool SdlDeviceBase::readFrameRgba(std::vector<std::uint8_t>& rgba, int& width, int& height) {
+bool SdlDeviceBase::readFrameInto(std::uint8_t* rgba, int width, int height) {
   const Size out = outputSize();
-  width = int(out.width);
-  height = int(out.height);
-  if (width <= 0 || height <= 0) return false;
-  rgba.resize(std::size_t(width) * std::size_t(height) * 4);
-  return readPixels(rgba.data(), width * 4);
+  if (width != int(out.width) || height != int(out.height)) {
+    log("renderer: cannot read the %d x %d frame back into %d x %d pixels", int(out.width), int(out.height), width,
+        height);
+    return false;
+  }
+  return readPixels(rgba, width * 4);
 }
 
 // --- window -------------------------------------------------------------------

@@ -22,7 +22,7 @@ class SdlDeviceBase : public RenderDevice {
   void beginFrame(Size design, Color4 clear) override;
   Canvas& canvas() override { return *canvas_; }
   std::shared_ptr<Image> readFrame() override;
-  bool readFrameRgba(std::vector<std::uint8_t>& rgba, int& width, int& height) override;
+  bool readFrameInto(std::uint8_t* rgba, int width, int height) override;
 
  protected:
   void attach(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
