@@ -17,9 +17,10 @@ namespace {
 // more, but left uncleared: only the pages a file fills take memory.
 //
 // The rows come in at `rowsAt`, a little past the start of `filtered`, and
-// are moved up to make room for each row's filter byte (0: none): row y
-// moves by rowsAt - y - 1 bytes, never less than nothing, and lands before
-// the row after it, which is still unread.
+// are moved towards the start, top row first, to make room for each row's
+// filter byte (0: none): row y moves by rowsAt - y - 1 bytes (rowsAt is at
+// least the number of rows) and ends where the next row, still unmoved,
+// begins at the latest.
 struct Scratch {
   libdeflate_compressor* deflater = libdeflate_alloc_compressor(1);
   std::vector<std::uint8_t> filtered;
@@ -103,8 +104,7 @@ std::span<const std::uint8_t> encodeRows() {
   putChunkCrc(ihdr, 13);
 
   std::uint8_t* idat = ihdr + 12 + 13;
-  const std::size_t zlibBytes =
-      libdeflate_zlib_compress(s.deflater, rows, filteredBytes, idat + 8, bound);
+  const std::size_t zlibBytes = libdeflate_zlib_compress(s.deflater, rows, filteredBytes, idat + 8, bound);
   if (zlibBytes == 0 || zlibBytes > kMaxChunk) return {};
   putBe32(idat, std::uint32_t(zlibBytes));
   std::memcpy(idat + 4, "IDAT", 4);

@@ -5,9 +5,9 @@
 // filter, and smaller too: the long runs of one colour that a frame is made
 // of match well as they stand.
 //
-// The same pixels give the same bytes on every processor (the deflater
-// makes no choice by timing or by the processor's features), so the captures
-// of two builds can be compared byte for byte.
+// The same pixels give the same bytes on every processor (the deflater's
+// choices hang on the bytes alone, whichever of its code paths the processor
+// runs), so the captures of two builds can be compared byte for byte.
 //
 // The rows are written straight into the encoder's memory (a frame read
 // back from the renderer), so a capture holds one copy of the picture, and
