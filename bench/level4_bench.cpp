@@ -12,7 +12,8 @@
 // timelines, particles), and the headless render alone.
 //
 // capture_frame: one screen capture of that frame into a PNG file in the
-// writable directory (draw, read back, encode, write, rename).
+// writable directory (draw, read back, encode, write, rename);
+// capture_frame_kb: the size of that file.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -149,19 +150,31 @@ static void level4_frame_render(benchmark::State& state) {
 }
 BENCHMARK(level4_frame_render)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-static void capture_frame(benchmark::State& state) {
-  if (!setUp(state)) return;
-  auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
-  if (!device) {
+// The capture benchmarks' frame: the scene with the tray open, drawn once
+// (its textures made) by a renderer on a headless device. Null, with the
+// benchmark skipped, when the device or the scene is missing.
+struct CaptureScene {
+  std::unique_ptr<eng::RenderDevice> device;
+  std::unique_ptr<eng::FrameRenderer> renderer;
+};
+CaptureScene captureScene(benchmark::State& state) {
+  CaptureScene c;
+  if (!setUp(state)) return c;
+  c.device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
+  if (!c.device) {
     state.SkipWithError("no headless device");
-    tearDown();
-    return;
+    return c;
   }
   if (!reachMiddle()) state.SkipWithError("the tray did not open");
-  eng::FrameRenderer renderer(*device);
-  renderer.renderFrame();
+  c.renderer = std::make_unique<eng::FrameRenderer>(*c.device);
+  c.renderer->renderFrame();
+  return c;
+}
+
+static void capture_frame(benchmark::State& state) {
+  CaptureScene c = captureScene(state);
   for (auto _ : state) {
-    if (renderer.captureNow("GalleryImageName.png").empty()) {
+    if (!c.renderer || c.renderer->captureNow("GalleryImageName.png").empty()) {
       state.SkipWithError("the capture was not written");
       break;
     }
@@ -169,3 +182,21 @@ static void capture_frame(benchmark::State& state) {
   tearDown();
 }
 BENCHMARK(capture_frame)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The size of that capture's file, in KB.
+static void capture_frame_kb(benchmark::State& state) {
+  CaptureScene c = captureScene(state);
+  for (auto _ : state) {
+    const std::string path = c.renderer ? c.renderer->captureNow("GalleryImageName.png") : "";
+    std::error_code ec;
+    const std::uintmax_t bytes = path.empty() ? 0 : std::filesystem::file_size(path, ec);
+    if (bytes == 0 || ec) {
+      state.SkipWithError("the capture was not written");
+      break;
+    }
+    state.counters["value"] = double(bytes) / 1024;
+    state.SetLabel("KB");
+  }
+  tearDown();
+}
+BENCHMARK(capture_frame_kb)->Iterations(1);

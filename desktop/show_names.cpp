@@ -46,6 +46,10 @@ class NamesDevice : public eng::RenderDevice {
     write();
     return inner_->readFrame();
   }
+  bool readFrameInto(std::uint8_t* rgba, int width, int height) override {
+    write();
+    return inner_->readFrameInto(rgba, width, height);
+  }
   void present() override {
     write();
     inner_->present();

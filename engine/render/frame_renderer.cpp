@@ -1,10 +1,6 @@
 #include "engine/render/frame_renderer.h"
 
-#include <SDL.h>
-#include <png.h>
-
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +11,7 @@
 #include "engine/base/trace.h"
 #include "engine/core/engine.h"
 #include "engine/files/content_paths.h"
-#include "engine/image/image.h"
+#include "engine/image/png_encode.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/canvas.h"
 #include "engine/render/render_device.h"
@@ -40,43 +36,6 @@ void drawStatistics(Canvas& canvas, std::size_t nodes) {
   const float w = float(bitmap_font::lineWidth(line)) * h / bitmap_font::kGlyphHeight;
   canvas.fillRect({0, 0, w + 2 * pad, h + 2 * pad}, Affine::identity(), {0, 0, 0, 160});
   canvas.drawText(line, {pad, pad}, h, Affine::identity(), {255, 255, 255, 255});
-}
-
-// libpng reports a fault through its error function, which must not return:
-// it keeps the message and jumps back to the encoder.
-void pngError(png_structp png, png_const_charp message) {
-  auto* out = static_cast<std::string*>(png_get_error_ptr(png));
-  if (out) *out = message;
-  png_longjmp(png, 1);
-}
-void pngWarning(png_structp, png_const_charp) {}
-
-// Encodes an RGBA32 surface into an open file. Captures are written while a
-// child waits for the popup, so they trade size for speed: the fastest
-// compression and one cheap row filter (instead of trying all five).
-bool encodePng(SDL_Surface* rgba, std::FILE* out, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngError, pngWarning);
-  if (!png) {
-    error = "out of memory";
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    if (error.empty()) error = "out of memory";
-    return false;
-  }
-  png_init_io(png, out);
-  png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_IHDR(png, info, png_uint_32(rgba->w), png_uint_32(rgba->h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  auto* pixels = static_cast<png_bytep>(rgba->pixels);
-  for (int y = 0; y < rgba->h; ++y) png_write_row(png, pixels + std::ptrdiff_t(y) * rgba->pitch);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
 }
 
 }  // namespace
@@ -146,7 +105,7 @@ int removeCaptureLeftovers(const std::string& folder) {
   return removed;
 }
 
-bool writePng(const Image& frame, const std::string& fullPath) {
+bool writePng(std::span<const std::uint8_t> png, const std::string& fullPath) {
   const std::string temporary = fullPath + ".part";
   std::error_code ec;
   std::FILE* out = openCapture(temporary);
@@ -155,10 +114,10 @@ bool writePng(const Image& frame, const std::string& fullPath) {
     return false;
   }
   std::string error;
-  const bool encoded = encodePng(frame.surface(), out, error);
-  if (encoded && (std::fflush(out) != 0 || std::ferror(out))) error = std::strerror(errno);
+  if (std::fwrite(png.data(), 1, png.size(), out) != png.size() || std::fflush(out) != 0 || std::ferror(out))
+    error = std::strerror(errno);
   if (std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
-  if (!encoded || !error.empty()) {
+  if (!error.empty()) {
     log("screen capture: cannot write \"%s\": %s", temporary.c_str(), error.c_str());
     std::filesystem::remove(temporary, ec);
     return false;
@@ -190,6 +149,17 @@ void FrameRenderer::uninstall() {
 
 FrameRenderer* FrameRenderer::installed() { return installedRenderer(); }
 
+std::span<const std::uint8_t> FrameRenderer::encodeFrame() {
+  const Size out = device_.outputSize();
+  const int width = int(out.width), height = int(out.height);
+  std::uint8_t* rows = png::rgbaRows(width, height);
+  if (rows && !device_.readFrameInto(rows, width, height)) return {};  // the device logs why
+  std::span<const std::uint8_t> png;
+  if (rows) png = png::encodeRows();
+  if (png.empty()) log("screen capture: the %d x %d frame cannot be encoded", width, height);
+  return png;
+}
+
 void FrameRenderer::requestCapture(const std::string& fileName, CaptureCallback done) {
   captures_.push_back({fileName, std::move(done)});
 }
@@ -197,9 +167,9 @@ void FrameRenderer::requestCapture(const std::string& fileName, CaptureCallback 
 std::string FrameRenderer::captureNow(const std::string& fileName) {
   device_.beginFrame(Engine::instance().designSize(), clear_);
   lastNodes_ = drawEngineFrame(device_.canvas(), items_);
-  std::shared_ptr<Image> frame = device_.readFrame();
   const std::string path = capturePath(fileName);
-  const bool ok = frame && writePng(*frame, path);
+  const std::span<const std::uint8_t> png = encodeFrame();
+  const bool ok = !png.empty() && writePng(png, path);
   trace("capture %s %s", path.c_str(), ok ? "ok" : "failed");
   if (overlay_) overlay_(device_.canvas());
   device_.present();
@@ -213,10 +183,10 @@ void FrameRenderer::renderFrame() {
   if (!captures_.empty()) {
     std::vector<Capture> captures;
     captures.swap(captures_);
-    std::shared_ptr<Image> frame = device_.readFrame();
+    const std::span<const std::uint8_t> png = encodeFrame();
     for (Capture& c : captures) {
       const std::string path = capturePath(c.fileName);
-      const bool ok = frame && writePng(*frame, path);
+      const bool ok = !png.empty() && writePng(png, path);
       trace("capture %s %s", path.c_str(), ok ? "ok" : "failed");
       if (c.done) MainQueue::instance().post([done = std::move(c.done), ok, path] { done(ok, path); });
     }

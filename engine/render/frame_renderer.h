@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@
 namespace eng {
 
 class Canvas;
-class Image;
 class Node;
 class RenderDevice;
 
@@ -69,6 +69,10 @@ class FrameRenderer {
     CaptureCallback done;
   };
 
+  // The frame drawn, read back and encoded as a PNG file (the bytes stay
+  // valid until the next capture); empty, with a log line, on failure.
+  std::span<const std::uint8_t> encodeFrame();
+
   RenderDevice& device_;
   Color4 clear_{0, 0, 0, 255};
   std::function<void(Canvas&)> overlay_;
@@ -85,12 +89,12 @@ std::size_t drawEngineFrame(Canvas& canvas, std::vector<DrawItem>& scratch);
 // The full path a capture of `fileName` is written to.
 std::string capturePath(const std::string& fileName);
 
-// Writes `frame` as a PNG: to a temporary name beside `fullPath` (the name
+// Writes a PNG file's bytes: to a temporary name beside `fullPath` (the name
 // + ".part"), then renamed into place, so no reader ever sees half a file.
 // A folder of the path that is missing (deleted while the game runs) is
 // made again, with a log line. False (and a log line) on failure, with
 // nothing left behind.
-bool writePng(const Image& frame, const std::string& fullPath);
+bool writePng(std::span<const std::uint8_t> png, const std::string& fullPath);
 
 // Removes the temporary files of captures that a killed process left in
 // `folder` ("NAME.png.part"), not in its subfolders; returns how many. Only

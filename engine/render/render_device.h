@@ -3,6 +3,7 @@
 // reads the finished frame back before it is presented.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,10 @@ class RenderDevice {
   virtual Canvas& canvas() = 0;
   // The frame drawn since beginFrame as an RGBA picture; null on failure.
   virtual std::shared_ptr<Image> readFrame() = 0;
+  // The same frame into memory of the caller's (a screen capture's, kept
+  // from one to the next): RGBA rows of width * 4 bytes, top row first.
+  // False on failure, or when width x height is not the output size.
+  virtual bool readFrameInto(std::uint8_t* rgba, int width, int height) = 0;
   // Shows the frame (a window) or keeps it (headless).
   virtual void present() = 0;
 

@@ -32,18 +32,34 @@ void SdlDeviceBase::beginFrame(Size design, Color4 clear) {
   canvas_->beginFrame(Affine{sx, 0, 0, -sy, 0, out.height}, clear);
 }
 
-std::shared_ptr<Image> SdlDeviceBase::readFrame() {
+bool SdlDeviceBase::readPixels(void* pixels, int pitch) {
   canvas_->finishDrawing();
-  const Size out = outputSize();
-  const int w = int(out.width), h = int(out.height);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!s) return nullptr;
-  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) != 0) {
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, pixels, pitch) != 0) {
     log("renderer: cannot read the frame back: %s", SDL_GetError());
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<Image> SdlDeviceBase::readFrame() {
+  const Size out = outputSize();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, int(out.width), int(out.height), 32, SDL_PIXELFORMAT_RGBA32);
+  if (!s) return nullptr;
+  if (!readPixels(s->pixels, s->pitch)) {
     SDL_FreeSurface(s);
     return nullptr;
   }
   return std::make_shared<Image>(s, "frame");
+}
+
+bool SdlDeviceBase::readFrameInto(std::uint8_t* rgba, int width, int height) {
+  const Size out = outputSize();
+  if (width != int(out.width) || height != int(out.height)) {
+    log("renderer: cannot read the %d x %d frame back into %d x %d pixels", int(out.width), int(out.height), width,
+        height);
+    return false;
+  }
+  return readPixels(rgba, width * 4);
 }
 
 // --- window -------------------------------------------------------------------

@@ -22,9 +22,13 @@ class SdlDeviceBase : public RenderDevice {
   void beginFrame(Size design, Color4 clear) override;
   Canvas& canvas() override { return *canvas_; }
   std::shared_ptr<Image> readFrame() override;
+  bool readFrameInto(std::uint8_t* rgba, int width, int height) override;
 
  protected:
   void attach(SDL_Renderer* renderer, SDL_Surface* target = nullptr);
+  // Finishes the frame and reads it into `pixels` as RGBA32 rows `pitch`
+  // bytes apart, at the output size; false (with a log line) on failure.
+  bool readPixels(void* pixels, int pitch);
   SDL_Renderer* renderer_ = nullptr;
   std::unique_ptr<SdlCanvas> canvas_;
 };
