@@ -17,8 +17,7 @@
 // A picture on the pixel grid (whole-texel steps, pixel centres on texel
 // centres: unturned or turned by quarters, at scale 1, on whole pixels) is
 // copied texel for texel instead, as it samples to exactly that: zero
-// texels at the ends of rows are skipped, and the frame's clear is left to
-// the pixels the first picture does not cover when that picture is opaque.
+// texels at the ends of rows are skipped.
 // Flat rectangles and text go through the SDL renderer on both (flushed in
 // order with the pictures).
 //
@@ -27,10 +26,11 @@
 // horizontal bands by a few threads at once when there is enough to draw:
 // the bands are disjoint rows, so the pixels are the same as from one
 // thread. Each band first goes over its pictures from the last to the
-// first, noting the pixels each one writes opaque whatever is below (full
-// opacity over texels, or all four texels of a sample, of alpha 255), and
-// then draws every picture (and the clear) only where no later picture
-// writes such a pixel: the same bits, with less drawn (hidden_pixels.h).
+// first, noting the pixels that wide pictures (backgrounds, panels) write
+// opaque whatever is below (full opacity over texels, or all four texels
+// of a sample, of alpha 255), and then draws every picture, and the
+// frame's clear, only where no later picture writes such a pixel: the
+// same bits, with less drawn (hidden_pixels.h).
 //
 // Textures (or converted pixel copies) are made on first use of an image
 // and dropped when the image is destroyed: at once when that happens on the
