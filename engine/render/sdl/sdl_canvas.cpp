@@ -499,7 +499,8 @@ bool SdlCanvas::place(const Blit& blit, int bandTop, int bandBottom, Placement& 
   constexpr float kOne = 65536.0f;
   // Unturned and unscaled along the row (most pictures): one source row per
   // output row, texels in step with the pixels.
-  p.inStep = std::lround(t.b * kOne) == 0 && std::lround(t.a * kOne) == std::lround(kOne);
+  p.du = std::int32_t(std::lround(t.a * kOne)), p.dv = std::int32_t(std::lround(t.b * kOne));
+  p.inStep = p.dv == 0 && p.du == std::int32_t(kOne);
   // Unturned pictures (most of them) share one column span and first texel
   // column across all their rows: only the texel row changes.
   p.axisAligned = t.b == 0 && t.c == 0;
@@ -597,7 +598,7 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
   const std::uint32_t* srcTexels = texture.origin;
   const int texelPitch = texture.pitch;
   constexpr float kOne = 65536.0f;  // 16.16 fixed point along the row
-  const std::int32_t du = std::int32_t(std::lround(t.a * kOne)), dv = std::int32_t(std::lround(t.b * kOne));
+  const std::int32_t du = p.du, dv = p.dv;
   const bool inStep = p.inStep;
   auto rowAt = [&](int y) {
     return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst.pixels) + std::ptrdiff_t(y) * dst.pitch);

@@ -144,6 +144,7 @@ class SdlCanvas final : public Canvas {
     float sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;  // the source rectangle within the image
     TexelBox texels{};
     bool plain = false;       // untinted, at full opacity
+    std::int32_t du = 0, dv = 0;  // texels per pixel along the row, 16.16, on the texel grid
     bool inStep = false;      // one texel per pixel along the row, unturned
     bool axisAligned = false;
     // Axis-aligned on the texel grid: the row's pixels [from, to) from x0,
