@@ -38,6 +38,16 @@ using eng::Vec2;
 constexpr Color4 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255},
     kYellow{255, 255, 0, 255}, kBlack{0, 0, 0, 255};
 
+// Rows in which two frames of the same size differ in any byte.
+int differingRows(const eng::Image& a, const eng::Image& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    differing += std::memcmp(static_cast<const char*>(a.surface()->pixels) + y * a.surface()->pitch,
+                             static_cast<const char*>(b.surface()->pixels) + y * b.surface()->pitch,
+                             std::size_t(a.width()) * 4) != 0;
+  return differing;
+}
+
 Color4 pixel(const eng::Image& img, int x, int y) {
   const SDL_Surface* s = img.surface();
   const auto* p = static_cast<const unsigned char*>(s->pixels) + y * s->pitch + x * 4;
@@ -657,14 +667,123 @@ TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
       }
       auto fast = fastDevice->readFrame(), slow = slowDevice->readFrame();
       ASSERT_TRUE(fast && slow);
-      int differing = 0;
-      for (int y = 0; y < fast->height(); ++y)
-        differing += std::memcmp(static_cast<const char*>(fast->surface()->pixels) + y * fast->surface()->pitch,
-                                 static_cast<const char*>(slow->surface()->pixels) + y * slow->surface()->pitch,
-                                 std::size_t(fast->width()) * 4) != 0;
-      EXPECT_EQ(differing, 0) << "rows differ";
+      EXPECT_EQ(differingRows(*fast, *slow), 0) << "rows differ";
     }
   }
+}
+
+// Pictures under later opaque ones are drawn only where they show: frames
+// of opaque pictures over others (on the pixel grid, turned, scaled, tinted
+// at full opacity, with transparent holes, cut to part of the image, partly
+// off the frame) hold every byte of the reference, which draws everything.
+// Those that must not hide: faded ones, and opaque ones with a single texel
+// of alpha 254, under which the white below must still show through.
+TEST_F(RenderTest, PicturesUnderOpaqueOnesDrawTheSamePixelsAsTheScalarReference) {
+  srand48(23);
+  auto picture = [](int w, int h, auto alpha) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+        p[0] = (unsigned char)(lrand48() % 256), p[1] = (unsigned char)(lrand48() % 256), p[2] = (unsigned char)(lrand48() % 256);
+        p[3] = (unsigned char)alpha(x, y);
+      }
+    return std::make_shared<eng::Image>(s, "picture");
+  };
+  const auto opaque = picture(200, 150, [](int, int) { return 255; });
+  const auto holes = picture(180, 180, [](int x, int y) {
+    const int dx = x % 60 - 30, dy = y % 60 - 30, d2 = dx * dx + dy * dy;  // a hole in each of nine squares
+    return d2 < 100 ? 0 : d2 < 160 ? 128 : 255;
+  });
+  const auto almost = picture(160, 160, [](int x, int y) { return x == 80 && y == 80 ? 254 : 255; });
+  const auto soft = picture(64, 64, [](int x, int y) { return std::min(255, 8 * std::min({x, y, 63 - x, 63 - y})); });
+  // Under every scene, alternately: a pixel wrongly left undrawn keeps the
+  // last scene's colour.
+  const auto white = eng::Image::solid(400, 300, kWhite, "white");
+  const auto pale = eng::Image::solid(400, 300, {200, 255, 230, 255}, "pale");
+  struct Draw {
+    const eng::Image* image;
+    eng::Rect source;
+    eng::Affine at;
+    eng::Color3 tint = {255, 255, 255};
+    std::uint8_t opacity = 255;
+  };
+  auto whole = [](const eng::Image& im) { return eng::Rect{0, 0, float(im.width()), float(im.height())}; };
+  auto turned = [](float degrees, float scale, float x, float y) {
+    const float r = degrees * 3.14159265f / 180;
+    return eng::Affine{std::cos(r) * scale, std::sin(r) * scale, -std::sin(r) * scale, std::cos(r) * scale, x, y};
+  };
+  const eng::Color3 tint{200, 90, 255};
+  const std::vector<std::vector<Draw>> tops = {
+      {{opaque.get(), whole(*opaque), eng::Affine::translation(60, 50)}},                     // on the grid
+      {{opaque.get(), whole(*opaque), eng::Affine::translation(-50, 180)}},                   // partly off the frame
+      {{opaque.get(), whole(*opaque), turned(30, 1.3f, 150, 20)}},                            // turned and scaled
+      {{opaque.get(), whole(*opaque), eng::Affine{1.7f, 0, 0, 1.25f, 20.3f, 30.6f}}},         // scaled, off the grid
+      {{opaque.get(), whole(*opaque), eng::Affine::translation(100, 80), tint}},              // tinted, full opacity
+      {{opaque.get(), whole(*opaque), turned(-12, 1.1f, 90, 60), tint}},
+      {{opaque.get(), whole(*opaque), eng::Affine::translation(60, 50), {255, 255, 255}, 254}},  // faded
+      {{opaque.get(), whole(*opaque), turned(45, 1, 200, 20), tint, 200}},
+      {{holes.get(), whole(*holes), eng::Affine::translation(110, 60)}},                      // transparent holes
+      {{holes.get(), whole(*holes), turned(20, 1.2f, 140, 10)}},
+      {{holes.get(), {30.5f, 20, 140, 130.5f}, eng::Affine{1.4f, 0, 0, 1.4f, -30, 20}}},      // part of the image
+      {{opaque.get(), {10, 10, 150, 100}, eng::Affine::translation(250, 150)}},               // ... and off the frame
+      {{almost.get(), whole(*almost), eng::Affine::translation(120, 70)}},                    // one texel of 254
+      {{almost.get(), whole(*almost), turned(25, 1, 160, 40)}},
+      {{almost.get(), whole(*almost), eng::Affine{1.5f, 0, 0, 1.5f, 80, 30}}},
+      // Several at once, each partly over the others.
+      {{opaque.get(), whole(*opaque), eng::Affine::translation(0, 0)},
+       {holes.get(), whole(*holes), turned(10, 1, 120, 40)},
+       {almost.get(), whole(*almost), eng::Affine::translation(200, 100), tint},
+       {opaque.get(), {20, 20, 120, 90}, turned(-30, 1.5f, 60, 100)}},
+  };
+  const eng::Size design{400, 300};
+  for (const eng::Size frameSize : {eng::Size{400, 300}, eng::Size{411, 237}}) {
+    auto fastDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    auto slowDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    ASSERT_TRUE(fastDevice && slowDevice);
+    dynamic_cast<eng::SdlCanvas&>(slowDevice->canvas()).setScalarReference(true);
+    for (std::size_t scene = 0; scene < tops.size(); ++scene) {
+      SCOPED_TRACE(testing::Message() << frameSize.width << " x " << frameSize.height << ", scene " << scene);
+      // A colour all over (first, so it also stands in for the clear),
+      // small pictures on it, the scene's pictures, and small ones on top.
+      const eng::Image& under = scene % 2 ? *pale : *white;
+      std::vector<Draw> draws = {{&under, whole(under), eng::Affine::identity()}};
+      auto small = [&] {
+        for (int i = 0; i < 12; ++i)
+          draws.push_back({soft.get(), whole(*soft), turned(float(lrand48() % 4) * 20, 1, float(lrand48() % 400) - 40,
+                                                            float(lrand48() % 300) - 40),
+                           {255, 255, 255}, (unsigned char)(i % 3 ? 255 : 150)});
+      };
+      small();
+      draws.insert(draws.end(), tops[scene].begin(), tops[scene].end());
+      small();
+      for (eng::RenderDevice* device : {fastDevice.get(), slowDevice.get()}) {
+        device->beginFrame(design, kBlack);
+        for (const Draw& d : draws)
+          device->canvas().drawImage(*d.image, d.source, {0, 0, d.source.size.width, d.source.size.height}, d.at,
+                                     d.tint, d.opacity);
+      }
+      auto fast = fastDevice->readFrame(), slow = slowDevice->readFrame();
+      ASSERT_TRUE(fast && slow);
+      EXPECT_EQ(differingRows(*fast, *slow), 0) << "rows differ";
+    }
+  }
+  // The texel of alpha 254 over white: the white shows through it.
+  auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {400, 300}, "");
+  ASSERT_TRUE(device);
+  device->beginFrame(design, kBlack);
+  device->canvas().drawImage(*white, whole(*white), whole(*white), eng::Affine::identity(), {255, 255, 255}, 255);
+  device->canvas().drawImage(*almost, whole(*almost), whole(*almost), eng::Affine::translation(120, 70), {255, 255, 255},
+                             255);
+  auto frame = device->readFrame();
+  ASSERT_TRUE(frame);
+  // Texel (80, 80) lands on pixel (200, 300 - 70 - 160 + 80).
+  const Color4 seen = pixel(*frame, 200, 150), texel = pixel(*almost, 80, 80);
+  // Each channel premultiplied by 254 / 255, plus 1 / 255 of the white.
+  auto through = [](int c) { return int(eng::pixel_rows::scaleLanes(std::uint32_t(c), 254)) + 1; };
+  EXPECT_EQ(seen.r, through(texel.r));
+  EXPECT_EQ(seen.g, through(texel.g));
+  EXPECT_EQ(seen.b, through(texel.b));
 }
 
 TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {

@@ -79,6 +79,19 @@ inline std::int64_t toFixed(float f) {
   return i - (double(i) > x ? 1 : 0);
 }
 
+// Positions in 16.16 of a picture sampled between texels through `t`
+// (output pixels to texels), half a texel back from the pixel centres: at
+// the centre of pixel (0, 0), then per pixel along a row and per row. Each
+// pixel's position is exact integer arithmetic from these, whichever band
+// draws it.
+struct FixedSteps {
+  std::int64_t u00, v00, du, dv, duRow, dvRow;
+};
+FixedSteps fixedSteps(const Affine& t) {
+  return {toFixed(t.a * 0.5f + t.c * 0.5f + t.tx - 0.5f), toFixed(t.b * 0.5f + t.d * 0.5f + t.ty - 0.5f),
+          toFixed(t.a), toFixed(t.b), toFixed(t.c), toFixed(t.d)};
+}
+
 // Narrows [from, to) to the steps k with lo <= p + k * d <= hi, exactly.
 // `r` is 1 / d: the bounds it gives are well within a step of the true ones
 // (or beyond the span), so they are searched from one step out.
@@ -108,6 +121,30 @@ inline void stepsWithin(std::int64_t p, std::int64_t d, float r, std::int64_t lo
   from = a, to = b + 1;
 }
 
+// Narrows [from, to) to the steps k with lo <= p + k * d <= hi, or to a
+// step fewer at either end (never to one outside): cheaper than
+// stepsWithin, for bounds that may leave out a pixel but must not take in
+// a wrong one. `r` is 1 / d. In double precision the bounds are far within
+// the margin of the true ones for any position a picture can have.
+inline void stepsSurelyWithin(std::int64_t p, std::int64_t d, double r, std::int64_t lo, std::int64_t hi, int& from,
+                              int& to) {
+  if (from >= to) return;
+  if (d == 0) {
+    if (p < lo || p > hi) to = from;
+    return;
+  }
+  double k0 = double(lo - p) * r, k1 = double(hi - p) * r;
+  if (k0 > k1) std::swap(k0, k1);
+  constexpr double kMargin = 1.0 / 256;
+  // Within [from - 1, to], where truncating towards zero rounds as wanted.
+  const double first = std::clamp(k0 + kMargin, double(from) - 1, double(to));
+  const double last = std::clamp(k1 - kMargin, double(from) - 1, double(to));
+  const int a = int(first) + (double(int(first)) < first ? 1 : 0);  // ceil
+  const int b = int(last) - (double(int(last)) > last ? 1 : 0);     // floor
+  from = std::max(from, a), to = std::min(to, b + 1);
+  if (from > to) to = from;
+}
+
 // Whole-texel steps with pixel centres on texel centres: every sample falls
 // on one texel, so the nearest texel is the exact copy bilinear sampling
 // would give (within float noise far below a weight step).
@@ -126,6 +163,11 @@ namespace {
 int bandCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 constexpr float kParallelArea = 65536;
 constexpr int kBandsPerThread = 3;
+// Noting a picture's opaque pixels and what it leaves visible costs about
+// as much per row as drawing a few dozen pixels less saves: only pictures
+// at least this wide hide what is below them (backgrounds, panels), and
+// only pictures that meet what they hide are gone over row by row.
+constexpr int kLeastHiding = 128;
 }  // namespace
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target)
@@ -194,15 +236,90 @@ void SdlCanvas::drawPending() {
   // A few bands per thread, taken in turn: a thread that wakes late leaves
   // its rows to the others.
   const int bands = threads == 1 ? 1 : threads * kBandsPerThread;
+  if (bandScratch_.size() < std::size_t(bands)) bandScratch_.resize(std::size_t(bands));
   const bool clearPending = clearPending_;
+  // The reference draws every pixel of every picture.
+  const bool cull = !scalarReference_;
   workers_.run(bands, threads, [&](int band) {
     const int top = target_->h * band / bands, bottom = target_->h * (band + 1) / bands;
-    bool bandClear = clearPending;
-    for (const Blit& b : pending_)
-      if (b.reachBottom >= float(top) && b.reachTop <= float(bottom)) blitDirect(b, top, bottom, bandClear);
-    // A band no picture reached is cleared now rather than later: the
-    // same pixels either way.
-    if (bandClear) clearRows(top, bottom);
+    Band& s = bandScratch_[std::size_t(band)];
+    s.items.clear();
+    s.rows.clear();
+    s.copies.clear();
+    if (cull) s.hidden.reset(target_->w, top, bottom);
+    // The box around the pixels hidden so far.
+    int hiddenX0 = target_->w, hiddenX1 = 0, hiddenY0 = bottom, hiddenY1 = top;
+    // Last to first: each picture notes what those after it leave visible,
+    // then hides its own opaque pixels from those before it.
+    for (auto b = pending_.rbegin(); b != pending_.rend(); ++b) {
+      if (b->reachBottom < float(top) || b->reachTop > float(bottom)) continue;
+      Band::Item item{&*b, {}, -1, 0};
+      const Placement& p = item.placement;
+      if (!place(*b, top, bottom, item.placement)) continue;
+      if (cull && (p.x1 - p.x0 >= kLeastHiding || (p.x0 < hiddenX1 && p.x1 > hiddenX0 && p.y0 < hiddenY1 && p.y1 > hiddenY0))) {
+        const int firstWord = p.x0 >> 6, words = ((p.x1 - 1) >> 6) - firstWord + 1, base = firstWord * 64;
+        const std::uint64_t head = ~0ull << (p.x0 & 63), tail = ~0ull >> (63 - ((p.x1 - 1) & 63));
+        auto within = [&](int k) { return (k == 0 ? head : ~0ull) & (k == words - 1 ? tail : ~0ull); };
+        const std::size_t rowsAt = s.rows.size();
+        bool open = false, hidden = false;
+        for (int y = p.y0; y < p.y1; ++y) {
+          const std::uint64_t* bits = s.hidden.row(y) + firstWord;
+          // The first and last visible columns, from base.
+          int first = -1, last = -1;
+          for (int k = 0; k < words; ++k)
+            if (const std::uint64_t visible = ~bits[k] & within(k)) {
+              if (first < 0) first = k * 64 + __builtin_ctzll(visible);
+              last = k * 64 + 63 - __builtin_clzll(visible);
+            }
+          if (first < 0) {
+            s.rows.push_back({0, 0, -1});
+            hidden = true;
+            continue;
+          }
+          open = true;
+          hidden = hidden || base + first != p.x0 || base + last + 1 != p.x1;
+          // One run unless hidden pixels lie between.
+          bool gaps = false;
+          for (int k = first >> 6; k <= last >> 6 && !gaps; ++k) {
+            const std::uint64_t from = k == first >> 6 ? ~0ull << (first & 63) : ~0ull;
+            const std::uint64_t to = k == last >> 6 ? ~0ull >> (63 - (last & 63)) : ~0ull;
+            gaps = (bits[k] & from & to) != 0;
+          }
+          std::ptrdiff_t copy = -1;
+          if (gaps) {
+            copy = std::ptrdiff_t(s.copies.size());
+            s.copies.insert(s.copies.end(), bits, bits + words);
+            hidden = true;
+          }
+          s.rows.push_back({base + first, base + last + 1, copy});
+        }
+        if (!open) {  // wholly hidden in this band
+          s.rows.resize(rowsAt);
+          continue;
+        }
+        if (hidden) item.rows = std::ptrdiff_t(rowsAt), item.base = base;
+        else s.rows.resize(rowsAt);
+        if (p.x1 - p.x0 >= kLeastHiding) {
+          hideOpaque(*b, p, s.hidden);
+          hiddenX0 = std::min(hiddenX0, p.x0), hiddenX1 = std::max(hiddenX1, p.x1);
+          hiddenY0 = std::min(hiddenY0, p.y0), hiddenY1 = std::max(hiddenY1, p.y1);
+        }
+      }
+      s.items.push_back(item);
+    }
+    // The clear where no picture hides it.
+    for (int y = top; y < bottom && clearPending; ++y) {
+      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
+                                                            std::ptrdiff_t(y) * target_->pitch);
+      auto clear = [&](int from, int to) { std::fill(row + from, row + to, clearPixel_); };
+      if (cull) s.hidden.forEachVisibleRun(y, 0, target_->w, hidden_bits::kCopyGap, clear);
+      else clear(0, target_->w);
+    }
+    for (auto item = s.items.rbegin(); item != s.items.rend(); ++item) {
+      Visible visible;
+      if (item->rows >= 0) visible = {s.rows.data() + item->rows, s.copies.data(), item->placement.y0, item->base};
+      blitDirect(*item->blit, item->placement, visible);
+    }
   });
   clearPending_ = false;
   pending_.clear();
@@ -247,19 +364,42 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
       t.origin = static_cast<std::uint32_t*>(t.pixels->pixels) + t.pitch + 1;
       t.opaque = true;
       t.spans.resize(std::size_t(t.height));
+      t.opaqueRuns.resize(std::size_t(t.height));
+      // Per column, how many texels of alpha 255 end at this row: the
+      // largest opaque rectangle ends on some row, as wide as a run of
+      // columns at least its height.
+      std::vector<int> heights(std::size_t(t.width), 0), stack;
+      long largest = 0;
       for (int y = 0; y < t.height; ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(converted->pixels) +
                                                                 std::ptrdiff_t(y) * converted->pitch);
         std::uint32_t* row = t.origin + std::ptrdiff_t(y) * t.pitch;
         Texture::Span& span = t.spans[std::size_t(y)];
+        Texture::Span& run = t.opaqueRuns[std::size_t(y)];
         span.lo = t.width;
+        int runFrom = 0;
         for (int x = 0; x < t.width; ++x) {
           const std::uint32_t p = in[x], a = p >> 24;
           t.opaque = t.opaque && a == 255;
           row[x] = (a << 24) | (scaleLanes(p & 0xFF00FFu, a)) | (scaleLanes((p >> 8) & 0xFFu, a) << 8);
           if (row[x] != 0) span.lo = std::min(span.lo, x), span.hi = x + 1;
+          if (a != 255) runFrom = x + 1;
+          else if (x + 1 - runFrom > run.hi - run.lo) run = {runFrom, x + 1};
+          heights[std::size_t(x)] = a == 255 ? heights[std::size_t(x)] + 1 : 0;
         }
         if (span.lo >= span.hi) span = {};
+        for (int x = 0; x <= t.width; ++x) {
+          const int h = x < t.width ? heights[std::size_t(x)] : 0;
+          while (!stack.empty() && heights[std::size_t(stack.back())] >= h) {
+            const int tall = heights[std::size_t(stack.back())];
+            stack.pop_back();
+            const int left = stack.empty() ? 0 : stack.back() + 1;
+            if (long(tall) * (x - left) > largest)
+              largest = long(tall) * (x - left), t.opaqueBox = {left, x - 1, y - tall + 1, y};
+          }
+          stack.push_back(x);
+        }
+        stack.clear();
       }
     }
     SDL_FreeSurface(converted);
@@ -314,44 +454,137 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
 }
 
 
-void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& clearPending) {
+bool SdlCanvas::Placement::gridRow(int y, std::int32_t& v) const {
+  const float v0 = t.d * (float(y) + 0.5f) + t.ty;
+  if (v0 < sy0 || v0 >= sy1) return false;
+  v = std::int32_t(v0 * 65536.0f + 0.5f);
+  return true;
+}
+
+bool SdlCanvas::place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const {
   const Texture& texture = *blit.texture;
   const Rect& source = blit.source;
   const Rect& dest = blit.dest;
   const Affine& m = blit.toOutput;
-  const Color3 tint = blit.tint;
-  const std::uint8_t opacity = blit.opacity;
-  SDL_Surface& dst = *target_;
   // Node space -> source texels: x from the left, y from the top row.
   const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
   const Affine nodeToTexel{kx, 0, 0, -ky, source.minX() - dest.minX() * kx, source.minY() + dest.maxY() * ky};
   const float det = m.a * m.d - m.b * m.c;
-  if (std::fabs(det) < 1e-12f) return;  // squashed flat: nothing covers a pixel centre
-  const Affine t = nodeToTexel * m.inverse();
+  if (std::fabs(det) < 1e-12f) return false;  // squashed flat: nothing covers a pixel centre
+  const Affine t = p.t = nodeToTexel * m.inverse();
   // A transform gone infinite or NaN (a broken parent) draws nothing rather
   // than feeding NaN into the integer row bounds.
   for (float f : {t.a, t.b, t.c, t.d, t.tx, t.ty})
-    if (!std::isfinite(f)) return;
-  const bool filtered = !nearest_ && !onTexelGrid(t);
+    if (!std::isfinite(f)) return false;
+  p.filtered = !nearest_ && !onTexelGrid(t);
 
   // Output rows and columns the quad can touch; sampled between texels, it
   // fades out over half a texel beyond its edges.
-  const float reachX = filtered ? 0.5f / kx : 0, reachY = filtered ? 0.5f / ky : 0;
+  const float reachX = p.filtered ? 0.5f / kx : 0, reachY = p.filtered ? 0.5f / ky : 0;
   const Rect box = m.apply(Rect{dest.minX() - reachX, dest.minY() - reachY, dest.size.width + 2 * reachX,
                                 dest.size.height + 2 * reachY});
-  const int x0 = std::max(0, floorToInt(std::max(box.minX(), -1e6f)));
-  const int x1 = std::min(dst.w, ceilToInt(std::min(box.maxX(), 1e6f)));
-  const int y0 = std::max(bandTop, floorToInt(std::max(box.minY(), -1e6f)));
-  const int y1 = std::min(bandBottom, ceilToInt(std::min(box.maxY(), 1e6f)));
-  if (x0 >= x1 || y0 >= y1) return;
+  p.x0 = std::max(0, floorToInt(std::max(box.minX(), -1e6f)));
+  p.x1 = std::min(target_->w, ceilToInt(std::min(box.maxX(), 1e6f)));
+  p.y0 = std::max(bandTop, floorToInt(std::max(box.minY(), -1e6f)));
+  p.y1 = std::min(bandBottom, ceilToInt(std::min(box.maxY(), 1e6f)));
+  if (p.x0 >= p.x1 || p.y0 >= p.y1) return false;
 
   // Texels inside the source rectangle (and the image).
-  const float sx0 = std::max(0.0f, source.minX()), sy0 = std::max(0.0f, source.minY());
-  const float sx1 = std::min(float(texture.width), source.maxX()), sy1 = std::min(float(texture.height), source.maxY());
-  if (sx0 >= sx1 || sy0 >= sy1) return;
-  const int maxU = int(std::ceil(sx1)) - 1, maxV = int(std::ceil(sy1)) - 1;
-  const int minU = int(sx0), minV = int(sy0);
-  const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && opacity == 255;
+  p.sx0 = std::max(0.0f, source.minX()), p.sy0 = std::max(0.0f, source.minY());
+  p.sx1 = std::min(float(texture.width), source.maxX()), p.sy1 = std::min(float(texture.height), source.maxY());
+  if (p.sx0 >= p.sx1 || p.sy0 >= p.sy1) return false;
+  p.texels = {int(p.sx0), int(std::ceil(p.sx1)) - 1, int(p.sy0), int(std::ceil(p.sy1)) - 1};
+  const Color3 tint = blit.tint;
+  p.plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && blit.opacity == 255;
+  constexpr float kOne = 65536.0f;
+  // Unturned and unscaled along the row (most pictures): one source row per
+  // output row, texels in step with the pixels.
+  p.du = std::int32_t(std::lround(t.a * kOne)), p.dv = std::int32_t(std::lround(t.b * kOne));
+  p.inStep = p.dv == 0 && p.du == std::int32_t(kOne);
+  // Unturned pictures (most of them) share one column span and first texel
+  // column across all their rows: only the texel row changes.
+  p.axisAligned = t.b == 0 && t.c == 0;
+  if (!p.filtered && p.axisAligned) {
+    // narrow ignores tiny steps; the reference divides.
+    const float ra = scalarReference_ || std::fabs(t.a) < 1e-12f ? 0.0f : 1.0f / t.a;
+    const float u0 = t.a * (float(p.x0) + 0.5f) + t.tx;
+    p.columnsFrom = 0, p.columnsTo = p.x1 - p.x0;
+    narrow(u0, t.a, ra, p.sx0, p.sx1, p.columnsFrom, p.columnsTo);
+    if (p.columnsFrom < p.columnsTo) p.columnsU = std::int32_t((u0 + t.a * float(p.columnsFrom)) * kOne + 0.5f);
+  }
+  return true;
+}
+
+void SdlCanvas::hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& hidden) const {
+  // Texels of alpha 255 at full opacity (tinted or not) give alpha 255,
+  // which "source over" puts in place of whatever was there.
+  if (blit.opacity != 255) return;
+  const Texture& texture = *blit.texture;
+  const int minU = p.texels.minU, maxU = p.texels.maxU, minV = p.texels.minV, maxV = p.texels.maxV;
+  if (!p.filtered) {
+    // On the texel grid, unturned: pixel x of a row shows texel x - shift
+    // of one texel row, as the row code draws it.
+    if (!p.inStep || !p.axisAligned || p.columnsFrom >= p.columnsTo) return;
+    const int first = std::clamp(p.columnsU >> 16, minU, maxU);
+    const int count = std::min(p.columnsTo - p.columnsFrom, maxU - first + 1);
+    const int shift = p.x0 + p.columnsFrom - first;
+    for (int y = p.y0; y < p.y1; ++y) {
+      std::int32_t v;
+      if (!p.gridRow(y, v)) continue;
+      const Texture::Span run = texture.opaqueRuns[std::size_t(std::clamp(v >> 16, minV, maxV))];
+      hidden.hide(y, std::max(first, run.lo) + shift, std::min(first + count, run.hi) + shift);
+    }
+    return;
+  }
+  // Sampled between texels: opaque where all four texels of the sample
+  // are, which for a texel position u (16.16, half a texel back) means
+  // columns u >> 16 and the one after it inside [lo, hi].
+  const FixedSteps f = fixedSteps(p.t);
+  const float ru = f.du ? 1.0f / float(f.du) : 0;
+  auto within = [](int lo, int hi) { return std::pair{std::int64_t(lo) * 65536, std::int64_t(hi) * 65536 - 1}; };
+  if (f.dv == 0 && f.duRow == 0) {
+    // Unturned: every row samples two texel rows, opaque where both rows' runs are.
+    for (int y = p.y0; y < p.y1; ++y) {
+      const std::int64_t v = f.v00 + y * f.dvRow;
+      const std::int64_t iv = v >> 16;
+      if (iv < minV || iv + 1 > maxV) continue;
+      const Texture::Span a = texture.opaqueRuns[std::size_t(iv)], b = texture.opaqueRuns[std::size_t(iv + 1)];
+      const int lo = std::max({a.lo, b.lo, minU}), hi = std::min({a.hi, b.hi, maxU + 1});
+      if (hi - lo < 2) continue;
+      const auto [uLo, uHi] = within(lo, hi - 1);
+      int from = 0, to = p.x1 - p.x0;
+      stepsWithin(f.u00 + p.x0 * f.du, f.du, ru, uLo, uHi, from, to);
+      hidden.hide(y, p.x0 + from, p.x0 + to);
+    }
+    return;
+  }
+  // Turned: the largest opaque rectangle.
+  const Texture::Box& o = texture.opaqueBox;
+  const int u0 = std::max(o.minU, minU), u1 = std::min(o.maxU, maxU);
+  const int v0 = std::max(o.minV, minV), v1 = std::min(o.maxV, maxV);
+  if (u1 <= u0 || v1 <= v0) return;
+  const auto [uLo, uHi] = within(u0, u1);
+  const auto [vLo, vHi] = within(v0, v1);
+  const double rdu = f.du ? 1.0 / double(f.du) : 0, rdv = f.dv ? 1.0 / double(f.dv) : 0;
+  for (int y = p.y0; y < p.y1; ++y) {
+    const std::int64_t u = f.u00 + p.x0 * f.du + y * f.duRow, v = f.v00 + p.x0 * f.dv + y * f.dvRow;
+    int from = 0, to = p.x1 - p.x0;
+    stepsSurelyWithin(u, f.du, rdu, uLo, uHi, from, to);
+    stepsSurelyWithin(v, f.dv, rdv, vLo, vHi, from, to);
+    hidden.hide(y, p.x0 + from, p.x0 + to);
+  }
+}
+
+void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& visible) {
+  const Texture& texture = *blit.texture;
+  const Affine& t = p.t;
+  const Color3 tint = blit.tint;
+  const std::uint8_t opacity = blit.opacity;
+  SDL_Surface& dst = *target_;
+  const int x0 = p.x0, x1 = p.x1, y0 = p.y0, y1 = p.y1;
+  const float sx0 = p.sx0, sy0 = p.sy0, sx1 = p.sx1, sy1 = p.sy1;
+  const int minU = p.texels.minU, maxU = p.texels.maxU, minV = p.texels.minV, maxV = p.texels.maxV;
+  const bool plain = p.plain;
   const bool fast = !scalarReference_;
   // Premultiplied: the colour factors carry the opacity too.
   const Modulation mod{tint.r * opacity / 255u, tint.g * opacity / 255u, tint.b * opacity / 255u, opacity};
@@ -365,30 +598,15 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   const std::uint32_t* srcTexels = texture.origin;
   const int texelPitch = texture.pitch;
   constexpr float kOne = 65536.0f;  // 16.16 fixed point along the row
-  const std::int32_t du = std::int32_t(std::lround(t.a * kOne)), dv = std::int32_t(std::lround(t.b * kOne));
-  // Unturned and unscaled along the row (most pictures): one source row per
-  // output row, texels in step with the pixels.
-  const bool inStep = dv == 0 && du == std::int32_t(kOne);
-
-  // The first picture of a frame, opaque and in step, clears only the pixels
-  // it does not cover; anything else starts from the cleared frame.
-  const bool covering = clearPending && fast && plain && texture.opaque && inStep && !filtered;
-  if (!covering && clearPending) clearRows(bandTop, bandBottom);
-  clearPending = false;
-  auto clearRow = [&](std::uint32_t* row, int from, int to) {
-    if (covering && from < to) std::fill(row + from, row + to, clearPixel_);
-  };
+  const std::int32_t du = p.du, dv = p.dv;
+  const bool inStep = p.inStep;
   auto rowAt = [&](int y) {
     return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst.pixels) + std::ptrdiff_t(y) * dst.pitch);
   };
-  if (covering) {
-    for (int y = bandTop; y < y0; ++y) clearRow(rowAt(y), 0, dst.w);
-    for (int y = y1; y < bandBottom; ++y) clearRow(rowAt(y), 0, dst.w);
-  }
 
-  if (filtered) {
+  if (p.filtered) {
     const bool whole = minU == 0 && minV == 0 && maxU == texture.width - 1 && maxV == texture.height - 1;
-    drawFiltered(t, srcTexels, texelPitch, {minU, maxU, minV, maxV}, whole, x0, x1, y0, y1, blendRow);
+    drawFiltered(t, srcTexels, texelPitch, p.texels, whole, x0, x1, y0, y1, visible, blendRow);
     return;
   }
 
@@ -404,23 +622,14 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
   };
   constexpr int kRows = 32;
   RowSpan spans[kRows];
-  // Unturned pictures (most of them) share one column span and first texel
-  // column across all their rows: only the texel row changes.
-  const bool axisAligned = t.b == 0 && t.c == 0;
-  RowSpan columns{0, x1 - x0, 0, 0};
-  if (axisAligned) {
-    const float u0 = t.a * (float(x0) + 0.5f) + t.tx;
-    narrow(u0, t.a, ra, sx0, sx1, columns.from, columns.to);
-    if (columns.from < columns.to) columns.u = std::int32_t((u0 + t.a * float(columns.from)) * kOne + 0.5f);
-  }
+  const bool axisAligned = p.axisAligned;
+  const RowSpan columns{p.columnsFrom, p.columnsTo, p.columnsU, 0};
   for (int firstRow = y0; firstRow < y1; firstRow += kRows) {
     const int rows = std::min(kRows, y1 - firstRow);
     for (int j = 0; j < rows && axisAligned; ++j) {
-      const float v0 = t.d * (float(firstRow + j) + 0.5f) + t.ty;
       RowSpan& span = spans[j];
       span = columns;
-      if (v0 < sy0 || v0 >= sy1) span.to = span.from;
-      else span.v = std::int32_t(v0 * kOne + 0.5f);
+      if (!p.gridRow(firstRow + j, span.v)) span.to = span.from;
     }
     for (int j = 0; j < rows && !axisAligned; ++j) {
       const int y = firstRow + j;
@@ -437,24 +646,23 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
       span.v = std::int32_t((v0 + t.b * float(span.from)) * kOne + 0.5f);
     }
     for (int j = 0; j < rows; ++j) {
-      std::uint32_t* row = rowAt(firstRow + j);
-      int from = spans[j].from;
+      const int y = firstRow + j;
+      std::uint32_t* row = rowAt(y);
+      const int from = spans[j].from;
       const int to = spans[j].to;
-      if (from >= to) {
-        clearRow(row, 0, dst.w);
-        continue;
-      }
+      if (from >= to) continue;
       std::uint32_t* out = row + x0;
-      std::int32_t u = spans[j].u, v = spans[j].v;
       if (inStep) {
+        const std::int32_t u = spans[j].u, v = spans[j].v;
         const int iv = std::clamp(v >> 16, minV, maxV);
-        int first = std::clamp(u >> 16, minU, maxU);
-        int count = std::min(to - from, maxU - first + 1);
+        const int first = std::clamp(u >> 16, minU, maxU);
+        const int count = std::min(to - from, maxU - first + 1);
         const std::uint32_t* in = srcTexels + std::ptrdiff_t(iv) * texelPitch;
+        const int shift = x0 + from - first;  // row[c + shift] is the pixel of texel in[c]
         if (plain && texture.opaque) {
-          clearRow(row, 0, x0 + from);
-          clearRow(row, x0 + from + count, dst.w);
-          std::memcpy(out + from, in + first, std::size_t(count) * sizeof(std::uint32_t));
+          visible.runs(y, x0 + from, x0 + from + count, hidden_bits::kCopyGap, [&](int a, int b) {
+            std::memcpy(row + a, in + (a - shift), std::size_t(b - a) * sizeof(std::uint32_t));
+          });
           continue;
         }
         if (!fast) {
@@ -471,8 +679,7 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
         // over those beyond it to whole blocks of eight where the row has
         // them: no pixel by pixel tail.
         hi = std::min(first + count, lo + (hi - lo + 7) / 8 * 8);
-        std::uint32_t* o = out + from - first;  // o[i] is the pixel of texel in[i]
-        blendRow(in + lo, o + lo, hi - lo);
+        visible.runs(y, lo + shift, hi + shift, hidden_bits::kBlendGap, [&](int a, int b) { blendRow(in + (a - shift), row + a, b - a); });
         continue;
       }
       // Texels are gathered a batch at a time and blended as a row. Clamped:
@@ -483,40 +690,41 @@ void SdlCanvas::blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& 
         return f >= (std::int64_t(lo) << 16) && f < (std::int64_t(hi + 1) << 16);
       };
       const std::int64_t last = to - from - 1;
-      const bool unclamped = fast && inside(u, minU, maxU) && inside(v, minV, maxV) &&
-                             inside(u + last * du, minU, maxU) && inside(v + last * dv, minV, maxV);
-      constexpr int kBatch = 64;
-      std::uint32_t texels[kBatch];
-      for (int x = from; x < to; x += kBatch) {
-        const int n = std::min(kBatch, to - x);
-        if (unclamped) {
-          pixel_rows::gather(srcTexels, texelPitch, texture.height, u, v, du, dv, n, texels);
-          u += n * du, v += n * dv;
-        } else {
-          for (int i = 0; i < n; ++i, u += du, v += dv) {
-            const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
-            texels[i] = srcTexels[std::ptrdiff_t(iv) * texelPitch + iu];
+      const bool unclamped = fast && inside(spans[j].u, minU, maxU) && inside(spans[j].v, minV, maxV) &&
+                             inside(spans[j].u + last * du, minU, maxU) && inside(spans[j].v + last * dv, minV, maxV);
+      visible.runs(y, x0 + from, x0 + to, hidden_bits::kBlendGap, [&](int a, int b) {
+        // The texel position of the run's first pixel.
+        std::int32_t u = std::int32_t(spans[j].u + std::int64_t(a - x0 - from) * du);
+        std::int32_t v = std::int32_t(spans[j].v + std::int64_t(a - x0 - from) * dv);
+        constexpr int kBatch = 64;
+        std::uint32_t texels[kBatch];
+        for (int x = a - x0; x < b - x0; x += kBatch) {
+          const int n = std::min(kBatch, b - x0 - x);
+          if (unclamped) {
+            pixel_rows::gather(srcTexels, texelPitch, texture.height, u, v, du, dv, n, texels);
+            u += n * du, v += n * dv;
+          } else {
+            for (int i = 0; i < n; ++i, u += du, v += dv) {
+              const int iu = std::clamp(u >> 16, minU, maxU), iv = std::clamp(v >> 16, minV, maxV);
+              texels[i] = srcTexels[std::ptrdiff_t(iv) * texelPitch + iu];
+            }
           }
+          blendRow(texels, out + x, n);
         }
-        blendRow(texels, out + x, n);
-      }
+      });
     }
   }
 }
 
 template <class BlendRow>
 void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole,
-                             int x0, int x1, int y0, int y1, const BlendRow& blendRow) {
+                             int x0, int x1, int y0, int y1, const Visible& visible, const BlendRow& blendRow) {
   // Plain copies: lambdas below use them (clang 14 cannot capture bindings).
   const int minU = texelBox.minU, maxU = texelBox.maxU, minV = texelBox.minV, maxV = texelBox.maxV;
   const bool fast = !scalarReference_;
-  // Positions in 16.16, half a texel back from the pixel centres: at the
-  // centre of pixel (0, 0), then per pixel along a row and per row. Each
-  // pixel's position is exact integer arithmetic from these, whichever
-  // band draws it.
-  const std::int64_t u00 = toFixed(t.a * 0.5f + t.c * 0.5f + t.tx - 0.5f);
-  const std::int64_t v00 = toFixed(t.b * 0.5f + t.d * 0.5f + t.ty - 0.5f);
-  const std::int64_t du = toFixed(t.a), dv = toFixed(t.b), duRow = toFixed(t.c), dvRow = toFixed(t.d);
+  const FixedSteps steps = fixedSteps(t);
+  const std::int64_t u00 = steps.u00, v00 = steps.v00;
+  const std::int64_t du = steps.du, dv = steps.dv, duRow = steps.duRow, dvRow = steps.dvRow;
   // 1 / step, for narrowing the spans.
   const float ru = du ? 1.0f / float(du) : 0, rv = dv ? 1.0f / float(dv) : 0;
   auto fixedAt = [](int texel) { return std::int64_t(texel) * 65536; };
@@ -547,15 +755,17 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
       const std::uint32_t fy = std::uint32_t(v >> pixel_rows::kWeightShift) & pixel_rows::kWeightMask;
       std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
                                                            std::ptrdiff_t(y) * target_->pitch) + x0;
-      for (int x = from; x < to; x += kBatch) {
-        const int end = std::min(to, x + kBatch);
-        const std::int64_t first = u + x * du, last = u + (end - 1) * du;
-        const std::int64_t left = std::min(first, last) >> 16;  // the batch's texel columns, and one more
-        const int count = int((std::max(first, last) >> 16) - left) + 2;
-        pixel_rows::bilinearDown(top + left, top + pitch + left, fy, count, columns);
-        pixel_rows::bilinearAcross(columns, std::int32_t(first - left * 65536), std::int32_t(du), end - x, samples);
-        blendBatch(out, x, end - x);
-      }
+      visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {
+        for (int x = runFrom - x0; x < runTo - x0; x += kBatch) {
+          const int end = std::min(runTo - x0, x + kBatch);
+          const std::int64_t first = u + x * du, last = u + (end - 1) * du;
+          const std::int64_t left = std::min(first, last) >> 16;  // the batch's texel columns, and one more
+          const int count = int((std::max(first, last) >> 16) - left) + 2;
+          pixel_rows::bilinearDown(top + left, top + pitch + left, fy, count, columns);
+          pixel_rows::bilinearAcross(columns, std::int32_t(first - left * 65536), std::int32_t(du), end - x, samples);
+          blendBatch(out, x, end - x);
+        }
+      });
     }
     return;
   }
@@ -585,19 +795,21 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
         pixel_rows::bilinearRowClipped(texels, pitch, minU, maxU, minV, maxV, u + a * du, v + a * dv, du, dv, b - a,
                                        samples + (a - x));
     };
-    for (int x = from; x < to; x += kBatch) {
-      const int end = std::min(to, x + kBatch);
-      const int a = std::clamp(inFrom, x, end), b = std::clamp(inTo, a, end);
-      clipped(x, x, a);
-      if (a < b) {
-        // Inside, positions and (for more than one pixel) steps fit in 32 bits.
-        const bool one = b - a == 1;
-        pixel_rows::bilinearRow(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv),
-                                one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
+    visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {
+      for (int x = runFrom - x0; x < runTo - x0; x += kBatch) {
+        const int end = std::min(runTo - x0, x + kBatch);
+        const int a = std::clamp(inFrom, x, end), b = std::clamp(inTo, a, end);
+        clipped(x, x, a);
+        if (a < b) {
+          // Inside, positions and (for more than one pixel) steps fit in 32 bits.
+          const bool one = b - a == 1;
+          pixel_rows::bilinearRow(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv),
+                                  one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
+        }
+        clipped(x, b, end);
+        blendBatch(out, x, end - x);
       }
-      clipped(x, b, end);
-      blendBatch(out, x, end - x);
-    }
+    });
   }
 }
 

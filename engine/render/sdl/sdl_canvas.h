@@ -17,8 +17,7 @@
 // A picture on the pixel grid (whole-texel steps, pixel centres on texel
 // centres: unturned or turned by quarters, at scale 1, on whole pixels) is
 // copied texel for texel instead, as it samples to exactly that: zero
-// texels at the ends of rows are skipped, and the frame's clear is left to
-// the pixels the first picture does not cover when that picture is opaque.
+// texels at the ends of rows are skipped.
 // Flat rectangles and text go through the SDL renderer on both (flushed in
 // order with the pictures).
 //
@@ -26,7 +25,12 @@
 // must be drawn (a fill, text, the end of the frame) and then drawn in
 // horizontal bands by a few threads at once when there is enough to draw:
 // the bands are disjoint rows, so the pixels are the same as from one
-// thread.
+// thread. Each band first goes over its pictures from the last to the
+// first, noting the pixels that wide pictures (backgrounds, panels) write
+// opaque whatever is below (full opacity over texels, or all four texels
+// of a sample, of alpha 255), and then draws every picture, and the
+// frame's clear, only where no later picture writes such a pixel: the
+// same bits, with less drawn (hidden_pixels.h).
 //
 // Textures (or converted pixel copies) are made on first use of an image
 // and dropped when the image is destroyed: at once when that happens on the
@@ -45,6 +49,7 @@
 
 #include "engine/render/canvas.h"
 #include "engine/base/band_workers.h"
+#include "engine/render/sdl/hidden_pixels.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -104,6 +109,13 @@ class SdlCanvas final : public Canvas {
       int lo = 0, hi = 0;
     };
     std::vector<Span> spans;
+    // Per row: the longest run of texels of alpha 255, [lo, hi).
+    std::vector<Span> opaqueRuns;
+    // The largest rectangle of texels of alpha 255, columns and rows
+    // inclusive (none when maxU < minU).
+    struct Box {
+      int minU = 0, maxU = -1, minV = 0, maxV = -1;
+    } opaqueBox;
   };
   const Texture* textureFor(const Image& image);
   void dropGoneTextures();
@@ -120,20 +132,65 @@ class SdlCanvas final : public Canvas {
   };
   // Draws the waiting pictures, first landing what the SDL renderer holds.
   void drawPending();
-  // One picture into the rows [bandTop, bandBottom) of the target, which
-  // its reach (`reachTop` to `reachBottom`) meets.
-  // `clearPending` is the band's: its clear has not been done yet.
-  void blitDirect(const Blit& blit, int bandTop, int bandBottom, bool& clearPending);
   // Columns and rows of the texels a picture shows.
   struct TexelBox {
     int minU, maxU, minV, maxV;
   };
+  // Where a picture lands in a band of rows and how it is drawn there.
+  struct Placement {
+    Affine t;                 // output pixels to texels
+    bool filtered = false;    // sampled between texels
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // the pixels it can touch in the band
+    float sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;  // the source rectangle within the image
+    TexelBox texels{};
+    bool plain = false;       // untinted, at full opacity
+    std::int32_t du = 0, dv = 0;  // texels per pixel along the row, 16.16, on the texel grid
+    bool inStep = false;      // one texel per pixel along the row, unturned
+    bool axisAligned = false;
+    // Axis-aligned on the texel grid: the row's pixels [from, to) from x0,
+    // and the texel column of its first one in 16.16.
+    int columnsFrom = 0, columnsTo = 0;
+    std::int32_t columnsU = 0;
+    // On the texel grid and axis-aligned: the texel row of output row y in
+    // 16.16, or false where the row shows none.
+    bool gridRow(int y, std::int32_t& v) const;
+  };
+  // False when the picture draws nothing in the rows [bandTop, bandBottom).
+  bool place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const;
+  // The pixels of a picture still to be drawn in a band: per row the span
+  // from its first to its last visible pixel and, where hidden pixels lie
+  // between, a copy of the hidden bits. Without rows, every pixel.
+  struct Visible {
+    struct Row {
+      int from, to;
+      std::ptrdiff_t bits;  // offset of the row's copy in `bits`, -1: one run
+    };
+    const Row* rows = nullptr;  // from row `top`
+    const std::uint64_t* bits = nullptr;  // each copy's first word holds column `base`
+    int top = 0, base = 0;
+    template <class Draw>
+    void runs(int y, int from, int to, int leastGap, const Draw& draw) const {
+      if (!rows) {
+        if (from < to) draw(from, to);
+        return;
+      }
+      const Row& r = rows[y - top];
+      const int a = std::max(from, r.from), b = std::min(to, r.to);
+      if (a >= b) return;
+      if (r.bits < 0) draw(a, b);
+      else hidden_bits::forEachVisibleRun(bits + r.bits, base, a, b, leastGap, draw);
+    }
+  };
+  // Hides the pixels of the band the picture writes opaque whatever is below.
+  void hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& hidden) const;
+  // One placed picture into its band, where `visible` lets it.
+  void blitDirect(const Blit& blit, const Placement& p, const Visible& visible);
   // The rows [y0, y1) and columns [x0, x1) of a picture sampled between
   // texels through `t` (output pixels to texels), blended by `blendRow`.
   template <class BlendRow>
   // `whole`: the picture is all of its image, so its border may be read.
   void drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole, int x0,
-                    int x1, int y0, int y1, const BlendRow& blendRow);
+                    int x1, int y0, int y1, const Visible& visible, const BlendRow& blendRow);
   void clearRows(int top, int bottom);
   void clearNow();
 
@@ -146,6 +203,21 @@ class SdlCanvas final : public Canvas {
   bool nearest_ = false;
   std::vector<Blit> pending_;
   BandWorkers workers_;
+  // Per band drawn at once: its hidden pixels, and its pictures last to
+  // first with what is visible of each (offsets into `rows` and `copies`).
+  struct Band {
+    HiddenPixels hidden;
+    std::vector<Visible::Row> rows;
+    std::vector<std::uint64_t> copies;
+    struct Item {
+      const Blit* blit;
+      Placement placement;
+      std::ptrdiff_t rows;  // -1: nothing of it hidden
+      int base;
+    };
+    std::vector<Item> items;
+  };
+  std::vector<Band> bandScratch_;
   int maxBands_;
   std::unordered_map<std::uint64_t, Texture> textures_;
   int watcher_ = 0;
