@@ -539,6 +539,31 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
                                         step, 0, pixels, want.data());
     EXPECT_EQ(across, want) << "across " << pixels << " by " << step;
   }
+  // Hard lines: steps of nothing, of a hair, of about one texel either way
+  // and turned by an eighth, from the readable corners and edges (column
+  // and row -1, the last column and row) and from inside, every length.
+  const std::int32_t steps[] = {0, 1, -1, 511, 65535, 65536, 65537, -65535, -65536, -65537, 46341, -46341};
+  for (const std::int32_t du : steps)
+    for (const std::int32_t dv : steps)
+      for (const std::int32_t at : {0, 1, 2}) {
+        auto start = [at](std::int32_t d, int size) {
+          const std::int32_t low = -65536, high = (size << 16) - 1;
+          return at == 2 ? (size << 15) + 12345 : (d < 0) == (at == 0) ? high : low;
+        };
+        const std::int32_t u = start(du, w), v = start(dv, h);
+        for (int n = 1; n <= 24; ++n) {
+          bool readable = true;
+          for (std::int64_t i = 0; i < n; ++i) {
+            const std::int64_t ui = u + i * du, vi = v + i * dv;
+            readable = readable && ui >= -65536 && vi >= -65536 && (ui >> 16) < w && (vi >> 16) < h;
+          }
+          if (!readable) break;
+          std::vector<std::uint32_t> fast(static_cast<std::size_t>(n)), plain(fast.size());
+          eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, n, fast.data());
+          eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, n, plain.data());
+          EXPECT_EQ(fast, plain) << n << " from " << u << ", " << v << " by " << du << ", " << dv;
+        }
+      }
 }
 
 // What a picture looks like sampled between texels: on the pixel grid at
