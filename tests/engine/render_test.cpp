@@ -22,6 +22,7 @@
 #include "engine/render/render_device.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl/pixel_rows.h"
+#include "engine/render/sdl/row_steps.h"
 #include "engine/render/sdl/sdl_canvas.h"
 #include "engine/particles/emitter.h"
 #include "engine/platform/web_view.h"
@@ -562,6 +563,34 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
           eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, n, fast.data());
           eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, n, plain.data());
           EXPECT_EQ(fast, plain) << n << " from " << u << ", " << v << " by " << du << ", " << dv;
+        }
+      }
+}
+
+// Each row's pixels within bounds along a texel axis, carried from row to
+// row, against a search of every pixel of every row: steps along the row
+// and from row to row of nothing, of a hair and of about a texel either
+// way, with positions landing exactly on the bounds.
+TEST(RowStepsTest, EachRowsStepsMatchTheOnesFoundPixelByPixel) {
+  const std::int64_t steps[] = {0, 1, -1, 3, 65535, 65536, 65537, -65536, -65537, 46341, -46341, 1 << 20};
+  const int width = 40;
+  for (const std::int64_t d : steps)
+    for (const std::int64_t rowStep : steps)
+      for (const std::int64_t p : {std::int64_t(0), std::int64_t(-65536), std::int64_t(65536 * 20 - 1), std::int64_t(-3000000)}) {
+        const std::int64_t lo = -65536, hi = 65536 * 20 - 1;
+        eng::RowSteps walk(p, rowStep, d, lo, hi);
+        for (int row = 0; row < 30; ++row, walk.nextRow()) {
+          int first = width, end = 0;
+          for (int k = 0; k < width; ++k) {
+            const std::int64_t at = p + row * rowStep + k * d;
+            if (at >= lo && at <= hi) first = std::min(first, k), end = k + 1;
+          }
+          if (first >= end) first = end = 0;
+          int from = 0, to = width;
+          walk.narrow(from, to);
+          if (from >= to) from = to = 0;
+          EXPECT_EQ(from, first) << "row " << row << " from " << p << " by " << d << ", " << rowStep;
+          EXPECT_EQ(to, end) << "row " << row << " from " << p << " by " << d << ", " << rowStep;
         }
       }
 }
