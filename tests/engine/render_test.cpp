@@ -22,6 +22,7 @@
 #include "engine/render/render_device.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl/pixel_rows.h"
+#include "engine/render/sdl/row_steps.h"
 #include "engine/render/sdl/sdl_canvas.h"
 #include "engine/particles/emitter.h"
 #include "engine/platform/web_view.h"
@@ -549,6 +550,59 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
                                         step, 0, pixels, want.data());
     EXPECT_EQ(across, want) << "across " << pixels << " by " << step;
   }
+  // Hard lines: steps of nothing, of a hair, of about one texel either way
+  // and turned by an eighth, from the readable corners and edges (column
+  // and row -1, the last column and row) and from inside, every length.
+  const std::int32_t steps[] = {0, 1, -1, 511, 65535, 65536, 65537, -65535, -65536, -65537, 46341, -46341};
+  for (const std::int32_t du : steps)
+    for (const std::int32_t dv : steps)
+      for (const std::int32_t at : {0, 1, 2}) {
+        auto start = [at](std::int32_t d, int size) {
+          const std::int32_t low = -65536, high = (size << 16) - 1;
+          return at == 2 ? (size << 15) + 12345 : (d < 0) == (at == 0) ? high : low;
+        };
+        const std::int32_t u = start(du, w), v = start(dv, h);
+        for (int n = 1; n <= 24; ++n) {
+          bool readable = true;
+          for (std::int64_t i = 0; i < n; ++i) {
+            const std::int64_t ui = u + i * du, vi = v + i * dv;
+            readable = readable && ui >= -65536 && vi >= -65536 && (ui >> 16) < w && (vi >> 16) < h;
+          }
+          if (!readable) break;
+          std::vector<std::uint32_t> fast(static_cast<std::size_t>(n)), plain(fast.size());
+          eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, n, fast.data());
+          eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, n, plain.data());
+          EXPECT_EQ(fast, plain) << n << " from " << u << ", " << v << " by " << du << ", " << dv;
+        }
+      }
+}
+
+// Each row's pixels within bounds along a texel axis, carried from row to
+// row, against a search of every pixel of every row: steps along the row
+// and from row to row of nothing, of a hair and of about a texel either
+// way, with positions landing exactly on the bounds.
+TEST(RowStepsTest, EachRowsStepsMatchTheOnesFoundPixelByPixel) {
+  const std::int64_t steps[] = {0, 1, -1, 3, 65535, 65536, 65537, -65536, -65537, 46341, -46341, 1 << 20};
+  const int width = 40;
+  for (const std::int64_t d : steps)
+    for (const std::int64_t rowStep : steps)
+      for (const std::int64_t p : {std::int64_t(0), std::int64_t(-65536), std::int64_t(65536 * 20 - 1), std::int64_t(-3000000)}) {
+        const std::int64_t lo = -65536, hi = 65536 * 20 - 1;
+        eng::RowSteps walk(p, rowStep, d, lo, hi);
+        for (int row = 0; row < 30; ++row, walk.nextRow()) {
+          int first = width, end = 0;
+          for (int k = 0; k < width; ++k) {
+            const std::int64_t at = p + row * rowStep + k * d;
+            if (at >= lo && at <= hi) first = std::min(first, k), end = k + 1;
+          }
+          if (first >= end) first = end = 0;
+          int from = 0, to = width;
+          walk.narrow(from, to);
+          if (from >= to) from = to = 0;
+          EXPECT_EQ(from, first) << "row " << row << " from " << p << " by " << d << ", " << rowStep;
+          EXPECT_EQ(to, end) << "row " << row << " from " << p << " by " << d << ", " << rowStep;
+        }
+      }
 }
 
 // What a picture looks like sampled between texels: on the pixel grid at

@@ -187,60 +187,76 @@ CORAL_AVX2 int blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, i
   return i;
 }
 
-// The two texels at `a` and the two at `b`, a's in the low half.
-CORAL_AVX2 inline __m128i texelPairs(const std::uint32_t* a, const std::uint32_t* b) {
-  const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
-  return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(lo), reinterpret_cast<const double*>(b)));
+// The two texels at `p` in every 64-bit lane.
+CORAL_AVX2 inline __m256i pairs(const std::uint32_t* p) {
+  return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
 }
 
-// `bilinear1` for two pixels, their texel pairs `top` and `bottom` from
-// `texelPairs`; `wy` and `wx` as there, per 128-bit half.
-CORAL_AVX2 inline __m256i bilinear2(__m128i top, __m128i bottom, __m256i wy, __m256i wx) {
-  // Left and right texels' channels side by side within each half.
-  const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3,
-                                              10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-  const __m256i t = _mm256_cvtepu8_epi16(top), bt = _mm256_cvtepu8_epi16(bottom);
-  const __m256i down = _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bt, t), wy));
-  const __m256i leftRight = _mm256_shuffle_epi8(down, interleave);
-  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(leftRight, wx), _mm256_set1_epi32(1 << 13)), 14);
+// Two pixels from their texelQuads, one per 128-bit half, with the weights
+// of each half's pixel: `wy` the bytes (127 - fy, fy) over and over, `wx`
+// the 16-bit pairs (128 - fx, fx). Down first: the bytes of each channel's
+// upper and lower texel side by side, multiplied and summed in pairs, give
+// t * (127 - fy) + b * fy (at most 255 * 127, so the signed sums never
+// saturate), and t more makes t * (128 - fy) + b * fy. Then across in
+// 32-bit lanes, left times 128 - fx plus right times fx in one
+// multiply-add: exactly the sums of `bilinear`, rounded the same way. The
+// result is each pixel's four channels, one per 32-bit lane.
+CORAL_AVX2 inline __m256i bilinear2(__m256i quads, __m256i wy, __m256i wx) {
+  // Per channel: upper left, lower left, upper right, lower right.
+  const __m256i gather = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5,
+                                          13, 2, 10, 6, 14, 3, 11, 7, 15);
+  const __m256i upperLower = _mm256_shuffle_epi8(quads, gather);
+  const __m256i upper = _mm256_and_si256(upperLower, _mm256_set1_epi16(0xFF));
+  const __m256i down = _mm256_add_epi16(_mm256_maddubs_epi16(upperLower, wy), upper);
+  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(down, wx), _mm256_set1_epi32(1 << 13)), 14);
 }
 
-// Eight pixels of bilinearRow from the positions in `us` and `vs`: two
-// pixels per step, k in the low 128-bit half and k + 4 in the high one (the
-// unpacks, shuffles and multiply-adds keep to their halves, so the packs
-// put the eight back in order).
-CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, __m256i us, __m256i vs, std::uint32_t* out) {
-  const __m256i rowHalf = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
-  const __m256i factors = _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
-  alignas(32) std::int32_t index[8];
-  const __m256i columnAndRow = _mm256_or_si256(_mm256_srli_epi32(us, 16), _mm256_and_si256(vs, rowHalf));
-  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_madd_epi16(columnAndRow, factors));
-  __m128i top[4], bottom[4];
+// Eight pixels of bilinearRow from (u, v) on by (du, dv), `dus` and `dvs`
+// holding 0 to 7 steps: two pixels per step, k in the low 128-bit half and
+// k + 4 in the high one (the shuffles and multiply-adds keep to their
+// halves, so the packs put the eight back in order). Positions wrap as
+// unsigned 32-bit values (inside the picture they never do). The texels'
+// indices are worked out in the integer registers, where the loads want
+// them.
+CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, std::uint32_t u, std::uint32_t v,
+                                 std::uint32_t du, std::uint32_t dv, __m256i dus, __m256i dvs, std::uint32_t* out) {
+  auto index = [&](std::uint32_t k) {
+    return std::ptrdiff_t(std::int32_t(v + k * dv) >> 16) * pitch + (std::int32_t(u + k * du) >> 16);
+  };
+  // Each texel pair loaded into all four 64-bit lanes (a load, with no
+  // shuffle), then the lanes wanted blended together.
+  __m256i quads[4];
   for (int k = 0; k < 4; ++k) {
-    const std::uint32_t *a = texels + index[k], *b = texels + index[k + 4];
-    top[k] = texelPairs(a, b);
-    bottom[k] = texelPairs(a + pitch, b + pitch);
+    const std::uint32_t *a = texels + index(std::uint32_t(k)), *b = texels + index(std::uint32_t(k) + 4);
+    const __m256i low = _mm256_blend_epi32(pairs(a), pairs(a + pitch), 0x0C);
+    const __m256i high = _mm256_blend_epi32(pairs(b), pairs(b + pitch), 0xC0);
+    quads[k] = _mm256_blend_epi32(low, high, 0xF0);
   }
   // Four equal texels sample to themselves (the weights sum to 128 * 128),
   // so eight pixels among texels of one value, clear or a flat colour, are
   // that value without the arithmetic.
-  const __m128i first = _mm_shuffle_epi32(top[0], 0x00);
-  auto differ = [first](__m128i a, __m128i b) { return _mm_or_si128(_mm_xor_si128(a, first), _mm_xor_si128(b, first)); };
-  const __m128i any = _mm_or_si128(_mm_or_si128(differ(top[0], top[1]), differ(top[2], top[3])),
-                                   _mm_or_si128(differ(bottom[0], bottom[1]), differ(bottom[2], bottom[3])));
-  if (_mm_testz_si128(any, any)) {
-    store8(out, _mm256_broadcastd_epi32(first));
+  const __m256i first = _mm256_broadcastd_epi32(_mm256_castsi256_si128(quads[0]));
+  const __m256i any = _mm256_or_si256(
+      _mm256_or_si256(_mm256_xor_si256(quads[0], first), _mm256_xor_si256(quads[1], first)),
+      _mm256_or_si256(_mm256_xor_si256(quads[2], first), _mm256_xor_si256(quads[3], first)));
+  if (_mm256_testz_si256(any, any)) {
+    store8(out, first);
     return;
   }
-  const __m256i mask = _mm256_set1_epi32(int(kWeightMask)), full = _mm256_set1_epi32(128);
+  const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(int(u)), dus);
+  const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(int(v)), dvs);
+  const __m256i mask = _mm256_set1_epi32(int(kWeightMask));
   const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
   const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, kWeightShift), mask);
-  const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(full, fx), _mm256_slli_epi32(fx, 16));
-  const __m256i wy = _mm256_or_si256(fy, _mm256_slli_epi32(fy, 16));
-  const __m256i r0 = bilinear2(top[0], bottom[0], _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
-  const __m256i r1 = bilinear2(top[1], bottom[1], _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
-  const __m256i r2 = bilinear2(top[2], bottom[2], _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
-  const __m256i r3 = bilinear2(top[3], bottom[3], _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
+  const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), fx), _mm256_slli_epi32(fx, 16));
+  // (127 - fy, fy) in each byte pair: 127 + fy * 255 is 127 - fy in the
+  // low byte and fy in the high one, copied to the upper 16 bits.
+  const __m256i pairY = _mm256_add_epi32(_mm256_set1_epi32(127), _mm256_mullo_epi16(fy, _mm256_set1_epi32(255)));
+  const __m256i wy = _mm256_or_si256(pairY, _mm256_slli_epi32(pairY, 16));
+  const __m256i r0 = bilinear2(quads[0], _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
+  const __m256i r1 = bilinear2(quads[1], _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
+  const __m256i r2 = bilinear2(quads[2], _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
+  const __m256i r3 = bilinear2(quads[3], _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
   store8(out, _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3)));
 }
 
@@ -248,22 +264,16 @@ CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, __m256i
 // sampling again some pixels before them (to the same values).
 CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
                                 std::int32_t du, std::int32_t dv, int n, std::uint32_t* out) {
-  auto times = [](std::int32_t d, std::uint32_t k) { return std::int32_t(std::uint32_t(d) * k); };
+  const std::uint32_t su = std::uint32_t(u), sv = std::uint32_t(v), sdu = std::uint32_t(du), sdv = std::uint32_t(dv);
   const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i dus = _mm256_mullo_epi32(_mm256_set1_epi32(du), steps);
   const __m256i dvs = _mm256_mullo_epi32(_mm256_set1_epi32(dv), steps);
-  __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), dus), vs = _mm256_add_epi32(_mm256_set1_epi32(v), dvs);
-  const __m256i du8 = _mm256_set1_epi32(times(du, 8)), dv8 = _mm256_set1_epi32(times(dv, 8));
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    bilinear8(texels, pitch, us, vs, out + i);
-    us = _mm256_add_epi32(us, du8);
-    vs = _mm256_add_epi32(vs, dv8);
-  }
+  for (; i + 8 <= n; i += 8)
+    bilinear8(texels, pitch, su + std::uint32_t(i) * sdu, sv + std::uint32_t(i) * sdv, sdu, sdv, dus, dvs, out + i);
   if (i == n) return;
   const std::uint32_t last = std::uint32_t(n - 8);
-  bilinear8(texels, pitch, _mm256_add_epi32(_mm256_set1_epi32(times(du, last) + u), dus),
-            _mm256_add_epi32(_mm256_set1_epi32(times(dv, last) + v), dvs), out + last);
+  bilinear8(texels, pitch, su + last * sdu, sv + last * sdv, sdu, sdv, dus, dvs, out + last);
 }
 
 // bilinearDown eight texels at a time; returns how many it did.

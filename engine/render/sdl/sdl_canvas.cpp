@@ -10,6 +10,7 @@
 #include "engine/image/image.h"
 #include "engine/render/bitmap_font.h"
 #include "engine/render/sdl/pixel_rows.h"
+#include "engine/render/sdl/row_steps.h"
 
 namespace eng {
 namespace {
@@ -769,13 +770,30 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
     }
     return;
   }
-  for (int y = y0; y < y1; ++y) {
+  // The first pixel of row y0, and the pixels of each row that reach any
+  // texel of the picture, and those whose four texels are all inside it.
+  const std::int64_t uFirst = u00 + x0 * du + y0 * duRow, vFirst = v00 + x0 * dv + y0 * dvRow;
+  RowSteps uReach(uFirst, duRow, du, fixedAt(minU - 1), fixedAt(maxU + 1) - 1);
+  RowSteps vReach(vFirst, dvRow, dv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1);
+  RowSteps uInside(uFirst, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
+  RowSteps vInside(vFirst, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
+  auto nextRow = [&] {
+    uReach.nextRow(), vReach.nextRow();
+    if (!whole) uInside.nextRow(), vInside.nextRow();
+  };
+  for (int y = y0; y < y1; ++y, nextRow()) {
     // The row's first pixel.
     const std::int64_t u = u00 + x0 * du + y * duRow, v = v00 + x0 * dv + y * dvRow;
-    // Pixels that reach any texel of the picture...
+    // Pixels that reach any texel of the picture (the reference searches
+    // for each row's ends on its own)...
     int from = 0, to = x1 - x0;
-    stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
-    stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
+    if (fast) {
+      uReach.narrow(from, to);
+      vReach.narrow(from, to);
+    } else {
+      stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
+      stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
+    }
     if (from >= to) continue;
     // ... and those sampled without checks (the reference checks every
     // texel): all of them when the picture is the whole image, whose clear
@@ -783,8 +801,8 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
     // are all inside it.
     int inFrom = from, inTo = to;
     if (!whole) {
-      stepsWithin(u, du, ru, fixedAt(minU), fixedAt(maxU) - 1, inFrom, inTo);
-      stepsWithin(v, dv, rv, fixedAt(minV), fixedAt(maxV) - 1, inFrom, inTo);
+      uInside.narrow(inFrom, inTo);
+      vInside.narrow(inFrom, inTo);
     }
     if (!fast || inFrom >= inTo) inFrom = inTo = to;
     std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
