@@ -241,7 +241,11 @@ void SdlCanvas::drawPending() {
   // Per row of the target, the estimated work of the pictures that reach
   // it, as steps where each picture's rows start and end.
   rowWork_.assign(std::size_t(h) + 1, 0.0);
+  // Whether any picture may be wide enough to hide what is below it (a
+  // few pixels to spare for rounding its box out to whole pixels).
+  bool anyHiding = false;
   for (const Blit& b : pending_) {
+    anyHiding = anyHiding || b.reachWidth + 3 >= float(kLeastHiding);
     const Rect box = b.toOutput.apply(b.dest);
     const float width = std::min(box.size.width, float(target_->w));
     area += width * std::min(box.size.height, float(h));
@@ -267,8 +271,9 @@ void SdlCanvas::drawPending() {
   const int bands = int(bandTops_.size()) - 1;
   if (bandScratch_.size() < std::size_t(bands)) bandScratch_.resize(std::size_t(bands));
   const bool clearPending = clearPending_;
-  // The reference draws every pixel of every picture.
-  const bool cull = !scalarReference_;
+  // The reference draws every pixel of every picture; without a picture
+  // wide enough to hide any, nothing is hidden.
+  const bool cull = !scalarReference_ && anyHiding;
   workers_.run(bands, threads, [&](int band) {
     const int top = bandTops_[std::size_t(band)], bottom = bandTops_[std::size_t(band + 1)];
     Band& s = bandScratch_[std::size_t(band)];
@@ -465,7 +470,8 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
     const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
     const Rect reachable = m.apply(Rect{dest.minX() - 0.5f / kx, dest.minY() - 0.5f / ky, dest.size.width + 1 / kx,
                                         dest.size.height + 1 / ky});
-    pending_.push_back({texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY()});
+    pending_.push_back(
+        {texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY(), reachable.size.width});
     return;
   }
   const float iw = float(image.width()), ih = float(image.height());

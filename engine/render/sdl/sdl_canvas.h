@@ -129,6 +129,7 @@ class SdlCanvas final : public Canvas {
     Color3 tint;
     std::uint8_t opacity;
     float reachTop, reachBottom;  // the span of output rows it can touch
+    float reachWidth;             // and the width of its box there
   };
   // Draws the waiting pictures, first landing what the SDL renderer holds.
   void drawPending();
