@@ -165,7 +165,7 @@ namespace {
 int bandCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 constexpr float kParallelArea = 65536;
 // Rounds of bands, one band per thread each, with ever less work.
-constexpr int kBandRounds = 3;
+constexpr int kBandRounds = 4;
 // Estimated cost of drawing a pixel of a picture, relative to blending an
 // unturned one: sampled between texels, or copied whole.
 constexpr double kSampledCost = 4, kCopiedCost = 0.25;
