@@ -4,6 +4,7 @@
 // per-pixel ones.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "engine/render/frame_renderer.h"
 #include "engine/render/render_device.h"
 #include "engine/render/screen_capture.h"
+#include "engine/render/sdl/band_split.h"
 #include "engine/render/sdl/pixel_rows.h"
 #include "engine/render/sdl/row_steps.h"
 #include "engine/render/sdl/sdl_canvas.h"
@@ -603,6 +605,54 @@ TEST(RowStepsTest, EachRowsStepsMatchTheOnesFoundPixelByPixel) {
           EXPECT_EQ(to, end) << "row " << row << " from " << p << " by " << d << ", " << rowStep;
         }
       }
+}
+
+// A frame's rows cut into rounds of bands by the work on each row: the
+// bands follow each other without gap or overlap, each has a row while
+// there are rows enough, and each holds its round's share of the work (a
+// round half of the one before, shared by its threads) to within the row
+// where it is cut. Even work, work heaped on a few rows, and fewer rows
+// than bands.
+TEST(BandSplitTest, BandsHoldTheirRoundsShareOfTheWork) {
+  struct Case {
+    const char* name;
+    std::vector<double> work;
+    int threads, rounds;
+  };
+  std::vector<double> heaped(300, 1.0);
+  for (int y = 200; y < 220; ++y) heaped[std::size_t(y)] = 500;
+  const Case cases[] = {
+      {"even", std::vector<double>(640, 10.0), 4, 3},
+      {"heaped", heaped, 4, 3},
+      {"one thread", std::vector<double>(50, 1.0), 1, 1},
+      {"two rounds", std::vector<double>(97, 3.0), 3, 2},
+      {"few rows", std::vector<double>(5, 1.0), 4, 3},
+      {"no rows", {}, 4, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> tops;
+    eng::band_split::cut(c.work, c.threads, c.rounds, tops);
+    const int rows = int(c.work.size()), bands = c.threads * c.rounds;
+    ASSERT_EQ(int(tops.size()), bands + 1) << c.name;
+    EXPECT_EQ(tops.front(), 0) << c.name;
+    EXPECT_EQ(tops.back(), rows) << c.name;
+    double total = 0, heaviest = 0;
+    for (double w : c.work) total += w, heaviest = std::max(heaviest, w);
+    double whole = 0;
+    for (int r = 0; r < c.rounds; ++r) whole += double(1 << (c.rounds - 1 - r));
+    for (int b = 0; b < bands; ++b) {
+      const int top = tops[std::size_t(b)], bottom = tops[std::size_t(b) + 1];
+      EXPECT_LE(top, bottom) << c.name << " band " << b;
+      if (rows >= bands) {
+        EXPECT_LT(top, bottom) << c.name << " band " << b;
+      }
+      if (rows < 4 * bands) continue;  // too few rows to share the work finely
+      double done = 0;
+      for (int y = top; y < bottom; ++y) done += c.work[std::size_t(y)];
+      const double share = double(1 << (c.rounds - 1 - b / c.threads)) / whole / c.threads * total;
+      EXPECT_NEAR(done, share, 2 * heaviest) << c.name << " band " << b;
+    }
+  }
 }
 
 // What a picture looks like sampled between texels: on the pixel grid at

@@ -9,6 +9,7 @@
 #include "engine/base/log.h"
 #include "engine/image/image.h"
 #include "engine/render/bitmap_font.h"
+#include "engine/render/sdl/band_split.h"
 #include "engine/render/sdl/pixel_rows.h"
 #include "engine/render/sdl/row_steps.h"
 
@@ -163,7 +164,14 @@ namespace {
 // it, waking the threads costs more than it saves).
 int bandCount() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)); }
 constexpr float kParallelArea = 65536;
-constexpr int kBandsPerThread = 3;
+// Rounds of bands, one band per thread each, with ever less work.
+constexpr int kBandRounds = 4;
+// Estimated cost of drawing a pixel of a picture, relative to blending an
+// unturned one: sampled between texels, or copied whole.
+constexpr double kSampledCost = 4, kCopiedCost = 0.25;
+// And of each row of the target whatever it shows (the clear, the
+// bookkeeping).
+constexpr double kRowCost = 16;
 // Noting a picture's opaque pixels and what it leaves visible costs about
 // as much per row as drawing a few dozen pixels less saves: only pictures
 // at least this wide hide what is below them (backgrounds, panels), and
@@ -228,21 +236,46 @@ void SdlCanvas::clearNow() {
 void SdlCanvas::drawPending() {
   if (pending_.empty()) return;
   SDL_RenderFlush(renderer_);  // fills and text queued before these pictures land first
+  const int h = target_->h;
   float area = 0;
+  // Per row of the target, the estimated work of the pictures that reach
+  // it, as steps where each picture's rows start and end.
+  rowWork_.assign(std::size_t(h) + 1, 0.0);
+  // Whether any picture may be wide enough to hide what is below it (a
+  // few pixels to spare for rounding its box out to whole pixels).
+  bool anyHiding = false;
   for (const Blit& b : pending_) {
+    anyHiding = anyHiding || b.reachWidth + 3 >= float(kLeastHiding);
     const Rect box = b.toOutput.apply(b.dest);
-    area += std::min(box.size.width, float(target_->w)) * std::min(box.size.height, float(target_->h));
+    const float width = std::min(box.size.width, float(target_->w));
+    area += width * std::min(box.size.height, float(h));
+    const Affine& m = b.toOutput;
+    const bool sampled = m.b != 0 || m.c != 0 || std::fabs(box.size.width - b.source.size.width) > 0.5f ||
+                         std::fabs(box.size.height - b.source.size.height) > 0.5f;
+    const bool copied = !sampled && b.texture->opaque && b.opacity == 255 && b.tint.r == 255 && b.tint.g == 255 &&
+                        b.tint.b == 255;
+    const double cost = double(width) * (sampled ? kSampledCost : copied ? kCopiedCost : 1.0);
+    const int first = std::clamp(floorToInt(std::max(b.reachTop, -1.0f)), 0, h);
+    const int end = std::clamp(ceilToInt(std::min(b.reachBottom, float(h) + 1)), first, h);
+    rowWork_[std::size_t(first)] += cost;
+    rowWork_[std::size_t(end)] -= cost;
   }
   const int threads = scalarReference_ || area < kParallelArea ? 1 : maxBands_;
-  // A few bands per thread, taken in turn: a thread that wakes late leaves
-  // its rows to the others.
-  const int bands = threads == 1 ? 1 : threads * kBandsPerThread;
+  // A few rounds of bands per thread, taken in turn: a thread that wakes
+  // late leaves its rows to the others, and the last bands are small, so
+  // the threads finish close together.
+  double level = 0;
+  for (double& w : rowWork_) w = (level += w) + kRowCost;
+  rowWork_.pop_back();
+  band_split::cut(rowWork_, threads, threads == 1 ? 1 : kBandRounds, bandTops_);
+  const int bands = int(bandTops_.size()) - 1;
   if (bandScratch_.size() < std::size_t(bands)) bandScratch_.resize(std::size_t(bands));
   const bool clearPending = clearPending_;
-  // The reference draws every pixel of every picture.
-  const bool cull = !scalarReference_;
+  // The reference draws every pixel of every picture; without a picture
+  // wide enough to hide any, nothing is hidden.
+  const bool cull = !scalarReference_ && anyHiding;
   workers_.run(bands, threads, [&](int band) {
-    const int top = target_->h * band / bands, bottom = target_->h * (band + 1) / bands;
+    const int top = bandTops_[std::size_t(band)], bottom = bandTops_[std::size_t(band + 1)];
     Band& s = bandScratch_[std::size_t(band)];
     s.items.clear();
     s.rows.clear();
@@ -437,7 +470,8 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
     const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
     const Rect reachable = m.apply(Rect{dest.minX() - 0.5f / kx, dest.minY() - 0.5f / ky, dest.size.width + 1 / kx,
                                         dest.size.height + 1 / ky});
-    pending_.push_back({texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY()});
+    pending_.push_back(
+        {texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY(), reachable.size.width});
     return;
   }
   const float iw = float(image.width()), ih = float(image.height());

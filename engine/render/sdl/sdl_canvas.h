@@ -129,6 +129,7 @@ class SdlCanvas final : public Canvas {
     Color3 tint;
     std::uint8_t opacity;
     float reachTop, reachBottom;  // the span of output rows it can touch
+    float reachWidth;             // and the width of its box there
   };
   // Draws the waiting pictures, first landing what the SDL renderer holds.
   void drawPending();
@@ -205,7 +206,7 @@ class SdlCanvas final : public Canvas {
   BandWorkers workers_;
   // Per band drawn at once: its hidden pixels, and its pictures last to
   // first with what is visible of each (offsets into `rows` and `copies`).
-  struct Band {
+  struct alignas(64) Band {
     HiddenPixels hidden;
     std::vector<Visible::Row> rows;
     std::vector<std::uint64_t> copies;
@@ -218,6 +219,9 @@ class SdlCanvas final : public Canvas {
     std::vector<Item> items;
   };
   std::vector<Band> bandScratch_;
+  // Per row, the estimated work of a batch; each band's first row.
+  std::vector<double> rowWork_;
+  std::vector<int> bandTops_;
   int maxBands_;
   std::unordered_map<std::uint64_t, Texture> textures_;
   int watcher_ = 0;
