@@ -472,6 +472,16 @@ int Runner::runScript() {
     return renderer_->captureNow(file).empty() ? "the picture could not be written to " + eng::capturePath(file)
                                                : std::string();
   };
+  // Minimised, the game stops: the script waits with it, listening for the
+  // window to come back or to be closed. Closed meanwhile, the game's loop
+  // runs once more, for the step that ends it.
+  so.hold = [this] {
+    while (background_ && !quit_) {
+      pumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    if (quit_ && !eng::Engine::instance().loopRunning()) eng::Engine::instance().startLoop();
+  };
   const eng::script::Result r = eng::script::runFile(o_.script, so);
   if (quit_ && r.endedEarly) {
     // Cut short by a person, not passed.

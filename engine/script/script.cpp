@@ -340,7 +340,10 @@ class Runner {
  private:
   Engine& engine() { return Engine::instance(); }
   InputRouter& router() { return InputRouter::instance(); }
-  void frame() { engine().step(kFrame); }
+  void frame() {
+    if (options_.hold) options_.hold();
+    engine().step(kFrame);
+  }
   void print(const std::string& line) {
     if (options_.keepOutput) result_.output.push_back(line);
     if (options_.print) options_.print(line);

@@ -82,6 +82,11 @@ struct Options {
   // Writes a capture of the current frame to `file`; returns the empty text
   // on success, otherwise why it could not (the renderer installs it).
   std::function<std::string(const std::string& file)> screenshot;
+  // Called before each frame the script steps. A runner whose game is in
+  // the background (its window minimised) waits in it until the game is
+  // back or has ended, so the script's waits and touches are not spent on a
+  // game that does not run.
+  std::function<void()> hold;
 };
 
 struct Result {

@@ -289,6 +289,71 @@ TEST_F(WindowTest, ClosingTheWindowStopsAScriptRunAsNoPass) {
   EXPECT_NE(out().find(stopped), std::string::npos) << out();
 }
 
+// Minimised, the game stops and so does the script: its waits are game
+// time, not spent while the game is in the background. Brought back, the
+// script goes on to its end and passes; closed while minimised, it stops as
+// no pass. Unmapping the window is what minimising it does without a
+// window manager.
+TEST_F(WindowTest, AScriptWaitsWhileItsWindowIsMinimised) {
+  XServer x;
+  if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
+  if (onPath("xdotool").empty()) GTEST_SKIP() << "no window ids for the window test: xdotool is not installed "
+                                                 "(Debian package xdotool)";
+  struct Case {
+    const char* name;
+    bool closeWhileMinimised;
+  };
+  for (const Case c : {Case{"restored", false}, Case{"closed", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("minimised-") + c.name;
+    const fs::path log = dir_ / (name + ".log"), trace = dir_ / (name + ".trace");
+    // Four seconds of game time in a window that shows frames in real time;
+    // the captures put the game time into the trace.
+    Child runner("exec " + windowRun(x, name, "wait 1\nwait 3\n",
+                                     "--log '" + log.string() + "' --trace '" + trace.string() +
+                                         "' --screenshot-every 0.25 --screenshot-dir '" + (dir_ / (name + "-shots")).string() +
+                                         "'"));
+    const auto out = [&] { return desktoptest::slurp(dir_ / (name + ".out")); };
+    // The runner's lines of going to the background and back.
+    const auto runnerLines = [&] {
+      std::vector<std::string> lines;
+      for (const std::string& l : linesStarting(log, "runner: "))
+        if (l == "runner: background" || l == "runner: foreground") lines.push_back(l);
+      return lines;
+    };
+    ASSERT_TRUE(waitUntil(runner, 120, [&] { return lastTraceTime(trace) >= 1; })) << out();
+    const std::string window = std::to_string(windowOf(x, runner));
+    ASSERT_NE(window, "0") << "no window of the runner's";
+    ASSERT_TRUE(xdotool(x, "windowunmap --sync " + window));
+    ASSERT_TRUE(waitUntil(runner, 20, [&] {
+      const std::vector<std::string> lines = runnerLines();
+      return !lines.empty() && lines.back() == "runner: background";
+    })) << out();
+    // More real time than the script has game time left: the game and the
+    // script stand still meanwhile.
+    const double stoppedAt = lastTraceTime(trace);
+    EXPECT_LT(stoppedAt, 4);
+    usleep(4'000'000);
+    ASSERT_TRUE(runner.running()) << "the script ran on while minimised:\n" << out();
+    EXPECT_EQ(lastTraceTime(trace), stoppedAt);
+    const std::string script = (dir_ / (name + ".script")).string();
+    if (c.closeWhileMinimised) {
+      ASSERT_TRUE(desktoptest::askWindowToClose(x.display(), std::stoul(window)));
+      EXPECT_TRUE(waitUntil(runner, 20, [&] { return !runner.running(); })) << "still running after the close";
+      EXPECT_NE(runner.wait(), 0) << out();
+      EXPECT_NE(out().find("coral_desktop: the window was closed; the script " + script + " stopped before its end"),
+                std::string::npos)
+          << out();
+      continue;
+    }
+    ASSERT_TRUE(xdotool(x, "windowmap --sync " + window));
+    EXPECT_TRUE(waitUntil(runner, 60, [&] { return !runner.running(); })) << "still running after the restore";
+    EXPECT_EQ(runner.wait(), 0) << out();
+    EXPECT_NE(out().find(script + ": passed, 4.0 s of game time"), std::string::npos) << out();
+    EXPECT_EQ(runnerLines(), (std::vector<std::string>{"runner: background", "runner: foreground"}));
+  }
+}
+
 TEST_F(WindowTest, TheWindowShowsWhatTheHeadlessRunShows) {
   XServer x;
   if (const std::string why = x.start(); !why.empty()) GTEST_SKIP() << "no X display for the window test: " << why;
