@@ -577,6 +577,31 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
           EXPECT_EQ(fast, plain) << n << " from " << u << ", " << v << " by " << du << ", " << dv;
         }
       }
+  // The far columns of a picture 32767 texels wide and the far rows of one
+  // 32768 rows tall, up to column and row 32766, where texel indices made
+  // from 16-bit halves would go wrong first, along lines either way.
+  struct Far {
+    int pitch, rows;
+    std::int32_t u, v, du, dv;
+  };
+  const Far fars[] = {{32767, 3, 32765 << 16 | 0xFFFF, -60000, -70001, 6000},
+                      {32767, 3, (32740 << 16) + 777, 0x9000, 70001, -3000},
+                      {32767, 3, (32746 << 16) + 5, 0x7000, 65536, 0},
+                      {4, 32768, 0x9ABC, 32765 << 16 | 0xFFFF, 3000, -65537},
+                      {4, 32768, 0x4321, (32745 << 16) + 12345, -2000, 65536 + 4321}};
+  for (const Far& far : fars) {
+    // Row -1 is the first of the buffer and column -1 the texel before each
+    // row (the one before the first row included).
+    const std::vector<std::uint32_t> texels = randomTexels(far.pitch * far.rows + 1);
+    const std::uint32_t* origin = texels.data() + 1 + far.pitch;
+    for (const int n : {5, 20}) {
+      std::vector<std::uint32_t> fast(static_cast<std::size_t>(n)), plain(fast.size());
+      eng::pixel_rows::bilinearRow(origin, far.pitch, far.u, far.v, far.du, far.dv, n, fast.data());
+      eng::pixel_rows::bilinearRowClipped(origin, far.pitch, -1, far.pitch - 1, -1, far.rows - 2, far.u, far.v,
+                                          far.du, far.dv, n, plain.data());
+      EXPECT_EQ(fast, plain) << n << " from " << far.u << ", " << far.v << " in a pitch of " << far.pitch;
+    }
+  }
 }
 
 // Each row's pixels within bounds along a texel axis, carried from row to

@@ -187,51 +187,59 @@ CORAL_AVX2 int blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, i
   return i;
 }
 
-// The two texels at `p` in every 64-bit lane.
-CORAL_AVX2 inline __m256i pairs(const std::uint32_t* p) {
-  return _mm256_castpd_si256(_mm256_broadcast_sd(reinterpret_cast<const double*>(p)));
-}
-
-// Two pixels from their texelQuads, one per 128-bit half, with the weights
-// of each half's pixel: `wy` the bytes (127 - fy, fy) over and over, `wx`
-// the 16-bit pairs (128 - fx, fx). Down first: the bytes of each channel's
-// upper and lower texel side by side, multiplied and summed in pairs, give
-// t * (127 - fy) + b * fy (at most 255 * 127, so the signed sums never
-// saturate), and t more makes t * (128 - fy) + b * fy. Then across in
-// 32-bit lanes, left times 128 - fx plus right times fx in one
-// multiply-add: exactly the sums of `bilinear`, rounded the same way. The
-// result is each pixel's four channels, one per 32-bit lane.
+// Two pixels from their texel quads (upper pair, lower pair), one pixel per
+// 128-bit half, with the weights of each half's pixel: `wy` the bytes
+// (128 - fy, fy) over and over, `wx` the 16-bit pairs (128 - fx, fx). Down
+// first: the bytes of each channel's upper and lower texel side by side,
+// less 128 so that they fit signed bytes, multiplied by the weights and
+// summed in pairs give t * (128 - fy) + b * fy - 128 * 128 (between
+// -16384 and 16256, so the sums never saturate). Then across in 32-bit
+// lanes, left times 128 - fx plus right times fx in one multiply-add:
+// exactly the sums of `bilinear` less 128 * 128 * 128, which the rounding
+// constant gives back. The result is each pixel's four channels, one per
+// 32-bit lane.
 CORAL_AVX2 inline __m256i bilinear2(__m256i quads, __m256i wy, __m256i wx) {
   // Per channel: upper left, lower left, upper right, lower right.
   const __m256i gather = _mm256_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15, 0, 8, 4, 12, 1, 9, 5,
                                           13, 2, 10, 6, 14, 3, 11, 7, 15);
-  const __m256i upperLower = _mm256_shuffle_epi8(quads, gather);
-  const __m256i upper = _mm256_and_si256(upperLower, _mm256_set1_epi16(0xFF));
-  const __m256i down = _mm256_add_epi16(_mm256_maddubs_epi16(upperLower, wy), upper);
-  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(down, wx), _mm256_set1_epi32(1 << 13)), 14);
+  const __m256i upperLower = _mm256_xor_si256(_mm256_shuffle_epi8(quads, gather), _mm256_set1_epi8(char(0x80)));
+  const __m256i down = _mm256_maddubs_epi16(wy, upperLower);
+  const __m256i round = _mm256_set1_epi32((1 << 13) + (1 << 21));
+  return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(down, wx), round), 14);
 }
 
-// Eight pixels of bilinearRow from (u, v) on by (du, dv), `dus` and `dvs`
-// holding 0 to 7 steps: two pixels per step, k in the low 128-bit half and
-// k + 4 in the high one (the shuffles and multiply-adds keep to their
-// halves, so the packs put the eight back in order). Positions wrap as
-// unsigned 32-bit values (inside the picture they never do). The texels'
-// indices are worked out in the integer registers, where the loads want
-// them.
-CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, std::uint32_t u, std::uint32_t v,
-                                 std::uint32_t du, std::uint32_t dv, __m256i dus, __m256i dvs, std::uint32_t* out) {
-  auto index = [&](std::uint32_t k) {
-    return std::ptrdiff_t(std::int32_t(v + k * dv) >> 16) * pitch + (std::int32_t(u + k * du) >> 16);
-  };
-  // Each texel pair loaded into all four 64-bit lanes (a load, with no
-  // shuffle), then the lanes wanted blended together.
-  __m256i quads[4];
+// The texel pair at `upper` in the low 64 bits, the one at `lower` in the
+// high 64 bits.
+CORAL_AVX2 inline __m128i upperAndLower(const std::uint32_t* upper, const std::uint32_t* lower) {
+  const __m128d pair = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(upper)));
+  return _mm_castpd_si128(_mm_loadh_pd(pair, reinterpret_cast<const double*>(lower)));
+}
+
+// The texel quads of eight pixels of bilinearRow at the 16.16 positions in
+// `us` and `vs`: two pixels per quad, k in the low 128-bit half and k + 4 in
+// the high one (the shuffles and multiply-adds of bilinear2 keep to their
+// halves, so the packs put the eight back in order). The texels' indices
+// come as in `Line4`: column and row as the two 16-bit halves of each lane,
+// times (1, pitch) in `factors` and summed in one multiply-add, then taken
+// out two at a time for the loads. `below` is `texels` one row down.
+CORAL_AVX2 inline void texelQuads(const std::uint32_t* texels, const std::uint32_t* below, __m256i us, __m256i vs,
+                                  __m256i factors, __m256i* quads) {
+  const __m256i rowHalf = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m256i columnAndRow = _mm256_or_si256(_mm256_srli_epi32(us, 16), _mm256_and_si256(vs, rowHalf));
+  const __m256i indices = _mm256_madd_epi16(columnAndRow, factors);
+  const __m128i low = _mm256_castsi256_si128(indices), high = _mm256_extracti128_si256(indices, 1);
+  const std::int64_t twos[4] = {_mm_cvtsi128_si64(low), _mm_extract_epi64(low, 1), _mm_cvtsi128_si64(high),
+                                _mm_extract_epi64(high, 1)};
+  auto index = [&](int k) { return std::ptrdiff_t(k % 2 ? twos[k / 2] >> 32 : std::int32_t(twos[k / 2])); };
   for (int k = 0; k < 4; ++k) {
-    const std::uint32_t *a = texels + index(std::uint32_t(k)), *b = texels + index(std::uint32_t(k) + 4);
-    const __m256i low = _mm256_blend_epi32(pairs(a), pairs(a + pitch), 0x0C);
-    const __m256i high = _mm256_blend_epi32(pairs(b), pairs(b + pitch), 0xC0);
-    quads[k] = _mm256_blend_epi32(low, high, 0xF0);
+    const std::ptrdiff_t a = index(k), b = index(k + 4);
+    quads[k] = _mm256_inserti128_si256(_mm256_castsi128_si256(upperAndLower(texels + a, below + a)),
+                                       upperAndLower(texels + b, below + b), 1);
   }
+}
+
+// Eight pixels of bilinearRow from their texel quads and positions.
+CORAL_AVX2 inline void bilinear8(const __m256i* quads, __m256i us, __m256i vs, std::uint32_t* out) {
   // Four equal texels sample to themselves (the weights sum to 128 * 128),
   // so eight pixels among texels of one value, clear or a flat colour, are
   // that value without the arithmetic.
@@ -243,15 +251,13 @@ CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, std::ui
     store8(out, first);
     return;
   }
-  const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(int(u)), dus);
-  const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(int(v)), dvs);
   const __m256i mask = _mm256_set1_epi32(int(kWeightMask));
   const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
   const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, kWeightShift), mask);
   const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), fx), _mm256_slli_epi32(fx, 16));
-  // (127 - fy, fy) in each byte pair: 127 + fy * 255 is 127 - fy in the
+  // (128 - fy, fy) in each byte pair: 128 + fy * 255 is 128 - fy in the
   // low byte and fy in the high one, copied to the upper 16 bits.
-  const __m256i pairY = _mm256_add_epi32(_mm256_set1_epi32(127), _mm256_mullo_epi16(fy, _mm256_set1_epi32(255)));
+  const __m256i pairY = _mm256_add_epi32(_mm256_set1_epi32(128), _mm256_mullo_epi16(fy, _mm256_set1_epi32(255)));
   const __m256i wy = _mm256_or_si256(pairY, _mm256_slli_epi32(pairY, 16));
   const __m256i r0 = bilinear2(quads[0], _mm256_shuffle_epi32(wy, 0x00), _mm256_shuffle_epi32(wx, 0x00));
   const __m256i r1 = bilinear2(quads[1], _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
@@ -261,19 +267,46 @@ CORAL_AVX2 inline void bilinear8(const std::uint32_t* texels, int pitch, std::ui
 }
 
 // bilinearRow for n >= 8, eight pixels at a time; the last eight end at n,
-// sampling again some pixels before them (to the same values).
+// sampling again some pixels before them (to the same values). Positions
+// step as unsigned 32-bit lanes (inside the picture they never wrap). Each
+// block's texels are loaded before the block ahead of it is sampled, so
+// that whether a block is of one value, which the branch on it often
+// guesses wrong, is known sooner.
 CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
                                 std::int32_t du, std::int32_t dv, int n, std::uint32_t* out) {
-  const std::uint32_t su = std::uint32_t(u), sv = std::uint32_t(v), sdu = std::uint32_t(du), sdv = std::uint32_t(dv);
+  auto along = [](std::int32_t p, std::int32_t d, int k) {
+    return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
+  };
   const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i dus = _mm256_mullo_epi32(_mm256_set1_epi32(du), steps);
   const __m256i dvs = _mm256_mullo_epi32(_mm256_set1_epi32(dv), steps);
-  int i = 0;
-  for (; i + 8 <= n; i += 8)
-    bilinear8(texels, pitch, su + std::uint32_t(i) * sdu, sv + std::uint32_t(i) * sdv, sdu, sdv, dus, dvs, out + i);
-  if (i == n) return;
-  const std::uint32_t last = std::uint32_t(n - 8);
-  bilinear8(texels, pitch, su + last * sdu, sv + last * sdv, sdu, sdv, dus, dvs, out + last);
+  const __m256i du8 = _mm256_set1_epi32(along(0, du, 8)), dv8 = _mm256_set1_epi32(along(0, dv, 8));
+  const __m256i factors = _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
+  const std::uint32_t* below = texels + pitch;
+  __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), dus), vs = _mm256_add_epi32(_mm256_set1_epi32(v), dvs);
+  __m256i quads[4];
+  texelQuads(texels, below, us, vs, factors, quads);
+  for (int at = 0;;) {
+    // The next block: the eight after this one, else the last eight, else none (-1).
+    int next = at + 8;
+    if (next + 8 > n) next = next < n ? n - 8 : -1;
+    __m256i nextUs = us, nextVs = vs, nextQuads[4] = {quads[0], quads[1], quads[2], quads[3]};
+    if (next == at + 8) {
+      nextUs = _mm256_add_epi32(us, du8);
+      nextVs = _mm256_add_epi32(vs, dv8);
+      texelQuads(texels, below, nextUs, nextVs, factors, nextQuads);
+    } else if (next >= 0) {
+      nextUs = _mm256_add_epi32(_mm256_set1_epi32(along(u, du, next)), dus);
+      nextVs = _mm256_add_epi32(_mm256_set1_epi32(along(v, dv, next)), dvs);
+      texelQuads(texels, below, nextUs, nextVs, factors, nextQuads);
+    }
+    bilinear8(quads, us, vs, out + at);
+    if (next < 0) return;
+    at = next;
+    us = nextUs;
+    vs = nextVs;
+    for (int k = 0; k < 4; ++k) quads[k] = nextQuads[k];
+  }
 }
 
 // bilinearDown eight texels at a time; returns how many it did.
