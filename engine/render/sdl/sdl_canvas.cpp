@@ -842,6 +842,10 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
   const std::uint32_t flatValue = texture.flatValue;
   // Untinted and opaque, the value is written as it stands.
   const bool flatWritten = flatToo && plain && flatValue >> 24 == 255;
+  // Else blended from a row of it made once (not from samples stored just
+  // before, which the blend's wide loads would have to wait for).
+  std::uint32_t flatRow[kBatch];
+  if (flatToo && !flatWritten) std::fill(flatRow, flatRow + kBatch, flatValue);
   RowSteps uFlat(uFirst, duRow, du, fixedAt(flat.minX), fixedAt(flat.maxX) - 1);
   RowSteps vFlat(vFirst, dvRow, dv, fixedAt(flat.minY), fixedAt(flat.maxY) - 1);
   RowSteps sFlat(uFirst + vFirst, duRow + dvRow, du + dv, fixedAt(flat.minS + 1), fixedAt(flat.maxS - 1) - 1);
@@ -860,10 +864,7 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
     // picture)...
     int from = 0, to = x1 - x0;
     if (fast) {
-      uReach.narrow(from, to);
-      vReach.narrow(from, to);
-      sReach.narrow(from, to);
-      dReach.narrow(from, to);
+      narrowAll(from, to, uReach, vReach, sReach, dReach);
     } else {
       stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
       stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
@@ -882,10 +883,7 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
     // ... and among those, the ones of one value.
     int flatFrom = inFrom, flatTo = inTo;
     if (flatToo) {
-      uFlat.narrow(flatFrom, flatTo);
-      vFlat.narrow(flatFrom, flatTo);
-      sFlat.narrow(flatFrom, flatTo);
-      dFlat.narrow(flatFrom, flatTo);
+      narrowAll(flatFrom, flatTo, uFlat, vFlat, sFlat, dFlat);
     }
     // Too few to be worth a run of their own.
     if (!flatToo || flatTo - flatFrom < 8) flatFrom = flatTo = inTo;
@@ -918,30 +916,23 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
       for (; x < stop; x += kBatch) {
         const int end = std::min(stop, x + kBatch);
         const int a = std::clamp(inFrom, x, end), b = std::clamp(inTo, a, end);
-        const int fa = std::clamp(flatFrom, a, b), fb = std::clamp(flatTo, fa, b);
         clipped(x, x, a);
-        if (fa < fb) {
-          inside(x, a, fa);
-          std::fill(samples + (fa - x), samples + (fb - x), flatValue);
-          inside(x, fb, b);
-        } else {
-          inside(x, a, b);
-        }
+        inside(x, a, b);
         clipped(x, b, end);
         blendBatch(out, x, end - x);
       }
     };
     visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {
       const int a = runFrom - x0, b = runTo - x0;
-      if (!flatWritten) {
-        sampled(a, b);
-        return;
-      }
-      // Blending first: a batch made whole blocks of eight may run on into
-      // the written pixels with clear samples.
       const int fa = std::clamp(flatFrom, a, b), fb = std::clamp(flatTo, fa, b);
+      // Sampled first: a batch made whole blocks of eight may run on into
+      // the pixels of one value with clear samples.
       sampled(a, fa);
-      std::fill(out + fa, out + fb, flatValue);
+      if (flatWritten) {
+        std::fill(out + fa, out + fb, flatValue);
+      } else {
+        for (int x = fa; x < fb; x += kBatch) blendRow(flatRow, out + x, std::min(kBatch, fb - x));
+      }
       sampled(fb, b);
     });
   }
