@@ -776,14 +776,13 @@ TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
   }
 }
 
-// Turned and scaled pictures skip the pixels that read only clear texels
-// and fill those that read only texels of one value: pictures whose clear
-// margins and flat parts have different shapes (a soft disc, one clear on
-// one side only, a flat one with a single different texel inside, one flat
-// up to its edges, part of a picture), turned by many angles, scaled,
-// faded, tinted and off the pixel grid, hold every byte of the reference,
-// which samples every pixel.
-TEST_F(RenderTest, TurnedPicturesSkipAndFillPixelsByGeometryAsTheScalarReferenceSamplesThem) {
+// Pictures whose clear margins and flat parts have different shapes (a
+// soft disc, one clear on one side only, a flat one with a single different
+// texel inside, one flat up to its edges, a flat diamond, part of a
+// picture), turned by many angles, scaled, faded, tinted and off the pixel
+// grid, hold every byte of the reference: a fast path that bounds a row's
+// clear or flat pixels one texel wrong along any axis or diagonal differs.
+TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTheScalarReference) {
   auto picture = [](int w, int h, auto texel) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     for (int y = 0; y < h; ++y)

@@ -46,15 +46,6 @@ class RowSteps {
     }
     from = int(a), to = int(b);
   }
-  // This row's steps [first(), end()), empty when first() >= end().
-  std::int64_t first() const {
-    if (d_ == 0) return p_ < lo_ || p_ > hi_ ? kNone : -kNone;
-    return first_.q;
-  }
-  std::int64_t end() const {
-    if (d_ == 0) return p_ < lo_ || p_ > hi_ ? -kNone : kNone;
-    return end_.q;
-  }
   void nextRow() {
     if (d_ == 0) {
       p_ += rowStep_;
@@ -65,7 +56,6 @@ class RowSteps {
   }
 
  private:
-  static constexpr std::int64_t kNone = std::int64_t(1) << 62;
   // q = ceil(n / d) and r = q * d - n, in [0, d).
   struct Quotient {
     Quotient() = default;
@@ -86,14 +76,5 @@ class RowSteps {
   Quotient first_, end_;
   std::int64_t stepQuotient_ = 0, stepRemainder_ = 0;
 };
-
-// Narrows [from, to) to this row's steps of every one of `steps`.
-template <class... Steps>
-inline __attribute__((always_inline)) void narrowAll(int& from, int& to, const Steps&... steps) {
-  std::int64_t a = from, b = to;
-  ((a = std::max(a, steps.first()), b = std::min(b, steps.end())), ...);
-  if (a >= b) to = from;
-  else from = int(a), to = int(b);
-}
 
 }  // namespace eng

@@ -435,9 +435,6 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
         }
         stack.clear();
       }
-      t.drawn = nonzeroBounds(t.origin, t.pitch, t.width, t.height);
-      const FlatRegion flat = flatRegion(t.origin, t.pitch, t.width, t.height);
-      t.flat = flat.octagon, t.flatValue = flat.value;
     }
     SDL_FreeSurface(converted);
   } else if ((t.gpu = SDL_CreateTextureFromSurface(renderer_, image.surface()))) {
@@ -644,7 +641,7 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
 
   if (p.filtered) {
     const bool whole = minU == 0 && minV == 0 && maxU == texture.width - 1 && maxV == texture.height - 1;
-    drawFiltered(texture, t, p.texels, whole, plain, x0, x1, y0, y1, visible, blendRow);
+    drawFiltered(t, srcTexels, texelPitch, p.texels, whole, x0, x1, y0, y1, visible, blendRow);
     return;
   }
 
@@ -755,10 +752,8 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
 }
 
 template <class BlendRow>
-void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox texelBox, bool whole, bool plain, int x0,
-                             int x1, int y0, int y1, const Visible& visible, const BlendRow& blendRow) {
-  const std::uint32_t* texels = texture.origin;
-  const int pitch = texture.pitch;
+void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole,
+                             int x0, int x1, int y0, int y1, const Visible& visible, const BlendRow& blendRow) {
   // Plain copies: lambdas below use them (clang 14 cannot capture bindings).
   const int minU = texelBox.minU, maxU = texelBox.maxU, minV = texelBox.minV, maxV = texelBox.maxV;
   const bool fast = !scalarReference_;
@@ -812,128 +807,60 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
   // The first pixel of row y0, and the pixels of each row that reach any
   // texel of the picture, and those whose four texels are all inside it.
   const std::int64_t uFirst = u00 + x0 * du + y0 * duRow, vFirst = v00 + x0 * dv + y0 * dvRow;
-  // Fast, only the pixels that may read a texel that is not zero are
-  // sampled: the others sample zero, which blends to nothing. A sample at
-  // (u, v) reads columns u >> 16 and one more, rows v >> 16 and one more;
-  // the sum of those floors is that of u + v or one less, their difference
-  // that of u - v or one more, so along the diagonals the bounds lie two
-  // texels out.
-  TexelOctagon drawn = TexelOctagon::box(minU, maxU, minV, maxV);
-  if (fast) {
-    const TexelOctagon& d = texture.drawn;
-    if (d.empty()) return;
-    drawn = {std::max(minU, d.minX), std::min(maxU, d.maxX), std::max(minV, d.minY), std::min(maxV, d.maxY),
-             d.minS, d.maxS, d.minD, d.maxD};
-  }
-  RowSteps uReach(uFirst, duRow, du, fixedAt(drawn.minX - 1), fixedAt(drawn.maxX + 1) - 1);
-  RowSteps vReach(vFirst, dvRow, dv, fixedAt(drawn.minY - 1), fixedAt(drawn.maxY + 1) - 1);
-  RowSteps sReach(uFirst + vFirst, duRow + dvRow, du + dv, fixedAt(drawn.minS - 2), fixedAt(drawn.maxS + 2) - 1);
-  RowSteps dReach(uFirst - vFirst, duRow - dvRow, du - dv, fixedAt(drawn.minD - 2), fixedAt(drawn.maxD + 2) - 1);
+  RowSteps uReach(uFirst, duRow, du, fixedAt(minU - 1), fixedAt(maxU + 1) - 1);
+  RowSteps vReach(vFirst, dvRow, dv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1);
   RowSteps uInside(uFirst, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
   RowSteps vInside(vFirst, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
-  // And the pixels whose four texels all lie in the texture's region of
-  // one value (within the picture): their weights sum to one, so they
-  // sample exactly that value. Bounds the other way round: one texel in
-  // along the diagonals.
-  const TexelOctagon& f = texture.flat;
-  const TexelOctagon flat{std::max(minU, f.minX), std::min(maxU, f.maxX), std::max(minV, f.minY),
-                          std::min(maxV, f.maxY), f.minS, f.maxS, f.minD, f.maxD};
-  const bool flatToo = fast && !flat.empty();
-  const std::uint32_t flatValue = texture.flatValue;
-  // Untinted and opaque, the value is written as it stands.
-  const bool flatWritten = flatToo && plain && flatValue >> 24 == 255;
-  // Else blended from a row of it made once (not from samples stored just
-  // before, which the blend's wide loads would have to wait for).
-  std::uint32_t flatRow[kBatch];
-  if (flatToo && !flatWritten) std::fill(flatRow, flatRow + kBatch, flatValue);
-  RowSteps uFlat(uFirst, duRow, du, fixedAt(flat.minX), fixedAt(flat.maxX) - 1);
-  RowSteps vFlat(vFirst, dvRow, dv, fixedAt(flat.minY), fixedAt(flat.maxY) - 1);
-  RowSteps sFlat(uFirst + vFirst, duRow + dvRow, du + dv, fixedAt(flat.minS + 1), fixedAt(flat.maxS - 1) - 1);
-  RowSteps dFlat(uFirst - vFirst, duRow - dvRow, du - dv, fixedAt(flat.minD + 1), fixedAt(flat.maxD - 1) - 1);
   auto nextRow = [&] {
     uReach.nextRow(), vReach.nextRow();
-    if (fast) sReach.nextRow(), dReach.nextRow();
     if (!whole) uInside.nextRow(), vInside.nextRow();
-    if (flatToo) uFlat.nextRow(), vFlat.nextRow(), sFlat.nextRow(), dFlat.nextRow();
   };
   for (int y = y0; y < y1; ++y, nextRow()) {
     // The row's first pixel.
     const std::int64_t u = u00 + x0 * du + y * duRow, v = v00 + x0 * dv + y * dvRow;
-    // Pixels that may read a texel that is not zero (the reference
-    // searches for each row's ends on its own and reads every texel of the
-    // picture)...
+    // Pixels that reach any texel of the picture (the reference searches
+    // for each row's ends on its own)...
     int from = 0, to = x1 - x0;
     if (fast) {
-      narrowAll(from, to, uReach, vReach, sReach, dReach);
+      uReach.narrow(from, to);
+      vReach.narrow(from, to);
     } else {
       stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
       stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
     }
     if (from >= to) continue;
-    // ... those sampled without checks (the reference checks every
+    // ... and those sampled without checks (the reference checks every
     // texel): all of them when the picture is the whole image, whose clear
     // border the texels outside it come from, else those whose four texels
-    // are all inside it...
+    // are all inside it.
     int inFrom = from, inTo = to;
     if (!whole) {
       uInside.narrow(inFrom, inTo);
       vInside.narrow(inFrom, inTo);
     }
     if (!fast || inFrom >= inTo) inFrom = inTo = to;
-    // ... and among those, the ones of one value.
-    int flatFrom = inFrom, flatTo = inTo;
-    if (flatToo) {
-      narrowAll(flatFrom, flatTo, uFlat, vFlat, sFlat, dFlat);
-    }
-    // Too few to be worth a run of their own.
-    if (!flatToo || flatTo - flatFrom < 8) flatFrom = flatTo = inTo;
     std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
                                                          std::ptrdiff_t(y) * target_->pitch) + x0;
-    // Samples of the pixels [a, b) of the batch starting at x, clipped to
-    // the picture...
+    // Samples of the pixels [a, b) of the batch starting at x.
     auto clipped = [&](int x, int a, int b) {
       if (a < b)
         pixel_rows::bilinearRowClipped(texels, pitch, minU, maxU, minV, maxV, u + a * du, v + a * dv, du, dv, b - a,
                                        samples + (a - x));
     };
-    // ... or not. The row code takes eight pixels at a time, and fewer
-    // much more slowly: a shorter run is sampled as eight where the row has
-    // them inside, the others given their own samples, overwritten later
-    // or left unused past the batch.
-    auto inside = [&](int x, int a, int b) {
-      if (a >= b) return;
-      if (b - a < 8) {
-        if (a + 8 <= std::min(inTo, x + kBatch + 8)) b = a + 8;
-        else if (b - 8 >= std::max(inFrom, x)) a = b - 8;
-      }
-      // Inside, positions and (for more than one pixel) steps fit in 32 bits.
-      const bool one = b - a == 1;
-      pixel_rows::bilinearRow(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv),
-                              one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
-    };
-    // Pixels [x, stop) sampled and blended a batch at a time.
-    auto sampled = [&](int x, int stop) {
-      for (; x < stop; x += kBatch) {
-        const int end = std::min(stop, x + kBatch);
+    visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {
+      for (int x = runFrom - x0; x < runTo - x0; x += kBatch) {
+        const int end = std::min(runTo - x0, x + kBatch);
         const int a = std::clamp(inFrom, x, end), b = std::clamp(inTo, a, end);
         clipped(x, x, a);
-        inside(x, a, b);
+        if (a < b) {
+          // Inside, positions and (for more than one pixel) steps fit in 32 bits.
+          const bool one = b - a == 1;
+          pixel_rows::bilinearRow(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv),
+                                  one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
+        }
         clipped(x, b, end);
         blendBatch(out, x, end - x);
       }
-    };
-    visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {
-      const int a = runFrom - x0, b = runTo - x0;
-      const int fa = std::clamp(flatFrom, a, b), fb = std::clamp(flatTo, fa, b);
-      // Sampled first: a batch made whole blocks of eight may run on into
-      // the pixels of one value with clear samples.
-      sampled(a, fa);
-      if (flatWritten) {
-        std::fill(out + fa, out + fb, flatValue);
-      } else {
-        for (int x = fa; x < fb; x += kBatch) blendRow(flatRow, out + x, std::min(kBatch, fb - x));
-      }
-      sampled(fb, b);
     });
   }
 }
