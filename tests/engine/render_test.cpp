@@ -801,6 +801,86 @@ TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
   }
 }
 
+// Pictures whose clear margins and flat parts have different shapes (a
+// soft disc, one clear on one side only, a flat one with a single different
+// texel inside, one flat up to its edges, a flat diamond, part of a
+// picture), turned by many angles, scaled, faded, tinted and off the pixel
+// grid, hold every byte of the reference: a fast path that bounds a row's
+// clear or flat pixels one texel wrong along any axis or diagonal differs.
+TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTheScalarReference) {
+  auto picture = [](int w, int h, auto texel) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const Color4 c = texel(x, y);
+        auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+        p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+      }
+    return std::make_shared<eng::Image>(s, "shape");
+  };
+  const Color4 flat{30, 200, 90, 255};
+  const auto disc = picture(40, 40, [&](int x, int y) {
+    const float d = std::hypot(float(x) - 19.5f, float(y) - 19.5f);
+    return Color4{flat.r, flat.g, flat.b, (unsigned char)(d < 15 ? 255 : d < 20 ? (20 - d) * 51 : 0)};
+  });
+  const auto oneSide = picture(30, 20, [&](int x, int y) {
+    return x < 9 ? Color4{0, 0, 0, 0} : x < 12 ? Color4{200, 10, 10, (unsigned char)(60 * (x - 8) + y)} : flat;
+  });
+  const auto dotted = picture(32, 24, [&](int x, int y) { return x == 17 && y == 11 ? kRed : flat; });
+  // Its flat part's corners cut off along both diagonals by single texels.
+  const auto corners = picture(32, 24, [&](int x, int y) {
+    return (x == 27 && y == 3) || (x == 5 && y == 19) || (x == 3 && y == 2) || (x == 29 && y == 21) ? kBlue : flat;
+  });
+  const auto edge = picture(24, 18, [&](int x, int y) {
+    return x + y < 10 ? Color4{0, 0, 0, 0} : y > 14 ? Color4{10, 10, 250, (unsigned char)(50 * (y - 13))} : flat;
+  });
+  // Flat inside a diamond, so its flat part is bounded along the diagonals
+  // by texels of other values.
+  const auto diamond = picture(33, 33, [&](int x, int y) {
+    const int d = std::abs(x - 16) + std::abs(y - 16);
+    return d <= 13 ? flat : Color4{(unsigned char)(8 * x), 90, (unsigned char)(7 * y), (unsigned char)(255 - 6 * d)};
+  });
+  const std::vector<std::pair<const eng::Image*, eng::Rect>> shapes = {
+      {diamond.get(), {0, 0, 33, 33}},
+      {disc.get(), {0, 0, 40, 40}},     {oneSide.get(), {0, 0, 30, 20}}, {dotted.get(), {0, 0, 32, 24}},
+      {edge.get(), {0, 0, 24, 18}},     {corners.get(), {0, 0, 32, 24}}, {disc.get(), {7, 3, 25, 21.5f}},
+      {dotted.get(), {12.5f, 6, 10, 11}},
+  };
+  struct Look {
+    eng::Color3 tint;
+    std::uint8_t opacity;
+  };
+  const Look looks[] = {{{255, 255, 255}, 255}, {{255, 255, 255}, 150}, {{180, 255, 60}, 255}};
+  const float degrees[] = {0.01f, 30, 45, 90, 180.02f, -37};
+  const float scales[] = {1, 2.3f, 0.6f};
+  const eng::Size frameSize{240, 160};
+  auto fastDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+  auto slowDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+  ASSERT_TRUE(fastDevice && slowDevice);
+  dynamic_cast<eng::SdlCanvas&>(slowDevice->canvas()).setScalarReference(true);
+  for (std::size_t shape = 0; shape < shapes.size(); ++shape)
+    for (float scale : scales) {
+      SCOPED_TRACE(testing::Message() << "shape " << shape << ", scale " << scale);
+      for (eng::RenderDevice* device : {fastDevice.get(), slowDevice.get()}) {
+        device->beginFrame(frameSize, {120, 40, 70, 255});
+        int i = 0;
+        for (float angle : degrees)
+          for (const Look& look : looks) {
+            const float r = angle * 3.14159265f / 180, s = scale * (i % 2 ? 1 : 1.07f);
+            const eng::Affine at{std::cos(r) * s, std::sin(r) * s, -std::sin(r) * s, std::cos(r) * s,
+                                 20.37f + float(i % 6) * 38, 25.61f + float(i / 6) * 40};
+            const auto& [image, source] = shapes[shape];
+            device->canvas().drawImage(*image, source, {0, 0, source.size.width, source.size.height}, at, look.tint,
+                                       look.opacity);
+            ++i;
+          }
+      }
+      auto fast = fastDevice->readFrame(), slow = slowDevice->readFrame();
+      ASSERT_TRUE(fast && slow);
+      EXPECT_EQ(differingRows(*fast, *slow), 0) << "rows differ";
+    }
+}
+
 // Pictures under later opaque ones are drawn only where they show: frames
 // of opaque pictures over others (on the pixel grid, turned, scaled, tinted
 // at full opacity, with transparent holes, cut to part of the image, partly
