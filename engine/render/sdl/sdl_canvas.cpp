@@ -484,9 +484,16 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
   if (texture->pixels) {
     // Rows the picture cannot reach even sampled between texels (half a
     // texel beyond its edges) are left alone by every band.
-    const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
-    const Rect reachable = m.apply(Rect{dest.minX() - 0.5f / kx, dest.minY() - 0.5f / ky, dest.size.width + 1 / kx,
-                                        dest.size.height + 1 / ky});
+    // Half a texel and a texel in node space: for a picture at its own
+    // size (most) the ratios are exactly 1, and need no division.
+    float halfX = 0.5f, halfY = 0.5f, fullX = 1, fullY = 1;
+    if (source.size.width != dest.size.width || source.size.height != dest.size.height ||
+        !std::isfinite(dest.size.width) || !std::isfinite(dest.size.height)) {
+      const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
+      halfX = 0.5f / kx, halfY = 0.5f / ky, fullX = 1 / kx, fullY = 1 / ky;
+    }
+    const Rect reachable =
+        m.apply(Rect{dest.minX() - halfX, dest.minY() - halfY, dest.size.width + fullX, dest.size.height + fullY});
     // A few pictures ahead, where they will be queued.
     if (constexpr std::size_t kAhead = 8; pending_.size() + kAhead < pending_.capacity()) {
       const Blit* ahead = pending_.data() + pending_.size() + kAhead;
