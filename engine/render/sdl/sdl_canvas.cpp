@@ -278,9 +278,9 @@ void SdlCanvas::drawPending() {
   // the threads finish close together. Per row of the target, the
   // estimated work of the pictures that reach it.
   rowWork_.resize(std::size_t(h));
-  double level = 0;
-  for (std::size_t y = 0; y < rowWork_.size(); ++y) rowWork_[y] = (level += rowSteps_[y]) + kRowCost;
-  band_split::cut(rowWork_, threads, threads == 1 ? 1 : kBandRounds, bandTops_);
+  double level = 0, total = 0;
+  for (std::size_t y = 0; y < rowWork_.size(); ++y) total += rowWork_[y] = (level += rowSteps_[y]) + kRowCost;
+  band_split::cut(rowWork_, total, threads, threads == 1 ? 1 : kBandRounds, bandTops_);
   const int bands = int(bandTops_.size()) - 1;
   if (bandScratch_.size() < std::size_t(bands)) bandScratch_.resize(std::size_t(bands));
   const bool clearPending = clearPending_;
