@@ -74,6 +74,8 @@ class Node : public Object {
   void setGlobalZOrder(float z) { globalZ_ = z; hasGlobalZ_ = true; }
   // Own global z-order if set, otherwise the nearest ancestor's (0 at the top).
   float effectiveGlobalZOrder() const;
+  // Whether setGlobalZOrder was called.
+  bool hasGlobalZOrder() const { return hasGlobalZ_; }
 
   // --- geometry -----------------------------------------------------------
   Vec2 position() const { return position_; }

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -363,6 +365,73 @@ TEST_F(RenderTest, TexturesGoAsTheirImagesDieBetweenFrames) {
   EXPECT_TRUE(near(at(*img, {305, 105}), kYellow)) << "the waiting picture is still drawn";
   device_->beginFrame(design, kBlack);
   EXPECT_EQ(canvas.textureCount(), 0u);
+}
+
+// Textures are found again by image, also after an image is gone and
+// another takes its place in memory (between frames or in the middle of a
+// frame, while the first one's picture still waits), and among many images
+// drawn in one frame.
+TEST_F(RenderTest, EveryPictureFindsItsOwnTexture) {
+  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device_->canvas());
+  const eng::Size design = eng::Engine::instance().designSize();
+  auto draw = [&](const eng::Image& image, Vec2 at) {
+    canvas.drawImage(image, {0, 0, 10, 10}, {at, {10, 10}}, eng::Affine::identity(), {}, 255);
+  };
+  auto surface = [](Color4 c) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 10, 10, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+    return s;
+  };
+  // Images made one after another in the same place.
+  alignas(eng::Image) unsigned char place[sizeof(eng::Image)];
+
+  eng::Image* first = new (place) eng::Image(surface(kRed), "first");
+  device_->beginFrame(design, kBlack);
+  draw(*first, {100, 100});
+  EXPECT_TRUE(near(at(*device_->readFrame(), {105, 105}), kRed));
+  first->~Image();
+  eng::Image* second = new (place) eng::Image(surface(kGreen), "second");
+  device_->beginFrame(design, kBlack);
+  draw(*second, {100, 100});
+  EXPECT_TRUE(near(at(*device_->readFrame(), {105, 105}), kGreen)) << "an image made where a gone one was";
+
+  // Gone while its picture waits to be drawn: that picture keeps its
+  // texture to the end of the frame, the next image its own.
+  device_->beginFrame(design, kBlack);
+  draw(*second, {100, 100});
+  second->~Image();
+  eng::Image* third = new (place) eng::Image(surface(kBlue), "third");
+  draw(*third, {200, 100});
+  auto img = device_->readFrame();
+  EXPECT_TRUE(near(at(*img, {105, 105}), kGreen));
+  EXPECT_TRUE(near(at(*img, {205, 105}), kBlue)) << "an image made mid-frame where a gone one was";
+  EXPECT_EQ(canvas.textureCount(), 2u);
+  device_->beginFrame(design, kBlack);
+  EXPECT_EQ(canvas.textureCount(), 1u);
+  draw(*third, {100, 100});
+  EXPECT_TRUE(near(at(*device_->readFrame(), {105, 105}), kBlue));
+  third->~Image();
+  EXPECT_EQ(canvas.textureCount(), 0u);
+
+  // More images than the canvas keeps at hand, each drawn twice a frame,
+  // in two orders.
+  std::vector<std::shared_ptr<eng::Image>> many;
+  auto colour = [](int i) { return Color4{std::uint8_t(i * 3), std::uint8_t(255 - i * 3), std::uint8_t(i % 2 * 255), 255}; };
+  for (int i = 0; i < 80; ++i) many.push_back(eng::Image::solid(10, 10, colour(i), "many"));
+  auto spot = [](int i, int copy) { return Vec2{float(10 + i % 40 * 20), float(100 + i / 40 * 40 + copy * 20)}; };
+  for (bool reverse : {false, true}) {
+    device_->beginFrame(design, kBlack);
+    for (int k = 0; k < 160; ++k) {
+      const int i = reverse ? 79 - k % 80 : k % 80;
+      draw(*many[std::size_t(i)], spot(i, k / 80));
+    }
+    img = device_->readFrame();
+    for (int i = 0; i < 80; ++i)
+      for (int copy : {0, 1}) {
+        const Vec2 p = spot(i, copy);
+        EXPECT_TRUE(near(at(*img, {p.x + 5, p.y + 5}), colour(i))) << "image " << i << (reverse ? ", reversed" : "");
+      }
+  }
 }
 
 TEST_F(RenderTest, CaptureWritesThePngAndCallsBackAfterTheFrame) {

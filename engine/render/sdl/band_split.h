@@ -14,11 +14,11 @@ namespace eng::band_split {
 // the threads finish together, are small. `tops` gets each band's first
 // row and, last, the row count; every band has at least one row while
 // there are rows enough.
-inline void cut(const std::vector<double>& work, int threads, int rounds, std::vector<int>& tops) {
+// `total` is the sum of `work`, added up from the first row (a caller that
+// makes the rows' work can add it up on the way).
+inline void cut(const std::vector<double>& work, double total, int threads, int rounds, std::vector<int>& tops) {
   const int rows = int(work.size());
   const int bands = std::max(1, threads * rounds);
-  double total = 0;
-  for (double w : work) total += w;
   // Band k of round r ends where this share of the work is done.
   std::vector<double> ends;
   ends.reserve(std::size_t(bands));
@@ -40,6 +40,13 @@ inline void cut(const std::vector<double>& work, int threads, int rounds, std::v
     tops[std::size_t(b)] = std::clamp(std::min(std::max(y, previous + 1), rows - (bands - b)), previous, rows);
     while (y < tops[std::size_t(b)]) sum += work[std::size_t(y++)];
   }
+}
+
+// The same, adding up the work itself.
+inline void cut(const std::vector<double>& work, int threads, int rounds, std::vector<int>& tops) {
+  double total = 0;
+  for (double w : work) total += w;
+  cut(work, total, threads, rounds, tops);
 }
 
 }  // namespace eng::band_split

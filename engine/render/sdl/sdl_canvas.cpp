@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -25,6 +29,28 @@ SDL_Vertex vertex(Vec2 p, SDL_Color c, float u, float v) {
   out.color = c;
   out.tex_coord = {u, v};
   return out;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+bool hasPrefetchW() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_PRFCHW) != 0;
+}
+const bool kHasPrefetchW = hasPrefetchW();
+#endif
+
+// Asks for the cache line at `p` to be made ready for writing. The waiting
+// pictures were read by every band thread in the last frame, so each line
+// of them that this thread writes again must first be taken back from the
+// other cores: asked for ahead, that wait overlaps the work in between.
+inline void prefetchForWrite(const void* p) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (kHasPrefetchW) asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#elif defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p, 1, 3);
+#else
+  (void)p;
+#endif
 }
 
 // Two triangles over a quad given bottom-left, bottom-right, top-right, top-left.
@@ -181,6 +207,7 @@ constexpr int kLeastHiding = 128;
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SDL_Surface* target)
     : renderer_(renderer), target_(target), workers_(bandCount()), maxBands_(workers_.bands()) {
+  if (target_) rowSteps_.assign(std::size_t(target_->h) + 1, 0.0);
   watcher_ = Image::addGoneWatcher([this](std::uint64_t id) {
     // Mid-frame, waiting pictures still point at their textures.
     if (std::this_thread::get_id() == drawThread_.load(std::memory_order_relaxed) && pending_.empty()) {
@@ -205,7 +232,7 @@ void SdlCanvas::release(Texture& t) {
 
 void SdlCanvas::beginFrame(const Affine& designToOutput, Color4 clear) {
   view_ = designToOutput;
-  pending_.clear();  // a frame left unfinished is dropped with its pictures' textures
+  dropPending();  // a frame left unfinished is dropped with its pictures' textures
   drawThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   dropGoneTextures();
   if (!target_) {
@@ -233,47 +260,33 @@ void SdlCanvas::clearNow() {
   clearRows(0, target_->h);
 }
 
+void SdlCanvas::dropPending() {
+  if (pending_.empty()) return;
+  pending_.clear();
+  std::fill(rowSteps_.begin(), rowSteps_.end(), 0.0);
+  pendingArea_ = 0;
+  pendingHiding_ = false;
+}
+
 void SdlCanvas::drawPending() {
   if (pending_.empty()) return;
   SDL_RenderFlush(renderer_);  // fills and text queued before these pictures land first
   const int h = target_->h;
-  float area = 0;
-  // Per row of the target, the estimated work of the pictures that reach
-  // it, as steps where each picture's rows start and end.
-  rowWork_.assign(std::size_t(h) + 1, 0.0);
-  // Whether any picture may be wide enough to hide what is below it (a
-  // few pixels to spare for rounding its box out to whole pixels).
-  bool anyHiding = false;
-  for (const Blit& b : pending_) {
-    anyHiding = anyHiding || b.reachWidth + 3 >= float(kLeastHiding);
-    const Rect box = b.toOutput.apply(b.dest);
-    const float width = std::min(box.size.width, float(target_->w));
-    area += width * std::min(box.size.height, float(h));
-    const Affine& m = b.toOutput;
-    const bool sampled = m.b != 0 || m.c != 0 || std::fabs(box.size.width - b.source.size.width) > 0.5f ||
-                         std::fabs(box.size.height - b.source.size.height) > 0.5f;
-    const bool copied = !sampled && b.texture->opaque && b.opacity == 255 && b.tint.r == 255 && b.tint.g == 255 &&
-                        b.tint.b == 255;
-    const double cost = double(width) * (sampled ? kSampledCost : copied ? kCopiedCost : 1.0);
-    const int first = std::clamp(floorToInt(std::max(b.reachTop, -1.0f)), 0, h);
-    const int end = std::clamp(ceilToInt(std::min(b.reachBottom, float(h) + 1)), first, h);
-    rowWork_[std::size_t(first)] += cost;
-    rowWork_[std::size_t(end)] -= cost;
-  }
-  const int threads = scalarReference_ || area < kParallelArea ? 1 : maxBands_;
+  const int threads = scalarReference_ || pendingArea_ < kParallelArea ? 1 : maxBands_;
   // A few rounds of bands per thread, taken in turn: a thread that wakes
   // late leaves its rows to the others, and the last bands are small, so
-  // the threads finish close together.
-  double level = 0;
-  for (double& w : rowWork_) w = (level += w) + kRowCost;
-  rowWork_.pop_back();
-  band_split::cut(rowWork_, threads, threads == 1 ? 1 : kBandRounds, bandTops_);
+  // the threads finish close together. Per row of the target, the
+  // estimated work of the pictures that reach it.
+  rowWork_.resize(std::size_t(h));
+  double level = 0, total = 0;
+  for (std::size_t y = 0; y < rowWork_.size(); ++y) total += rowWork_[y] = (level += rowSteps_[y]) + kRowCost;
+  band_split::cut(rowWork_, total, threads, threads == 1 ? 1 : kBandRounds, bandTops_);
   const int bands = int(bandTops_.size()) - 1;
   if (bandScratch_.size() < std::size_t(bands)) bandScratch_.resize(std::size_t(bands));
   const bool clearPending = clearPending_;
   // The reference draws every pixel of every picture; without a picture
   // wide enough to hide any, nothing is hidden.
-  const bool cull = !scalarReference_ && anyHiding;
+  const bool cull = !scalarReference_ && pendingHiding_;
   workers_.run(bands, threads, [&](int band) {
     const int top = bandTops_[std::size_t(band)], bottom = bandTops_[std::size_t(band + 1)];
     Band& s = bandScratch_[std::size_t(band)];
@@ -356,7 +369,7 @@ void SdlCanvas::drawPending() {
     }
   });
   clearPending_ = false;
-  pending_.clear();
+  dropPending();
 }
 
 void SdlCanvas::finishDrawing() {
@@ -375,6 +388,7 @@ void SdlCanvas::dropGoneTextures() {
 }
 
 void SdlCanvas::dropTexture(std::uint64_t id) {
+  if (RecentTexture& r = recent_[id % kRecentTextures]; r.id == id) r = {};
   auto it = textures_.find(id);
   if (it == textures_.end()) return;
   release(it->second);
@@ -382,8 +396,12 @@ void SdlCanvas::dropTexture(std::uint64_t id) {
 }
 
 const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
-  if (auto it = textures_.find(image.id()); it != textures_.end())
-    return it->second.gpu || it->second.pixels ? &it->second : nullptr;
+  RecentTexture& recent = recent_[image.id() % kRecentTextures];
+  if (recent.id == image.id()) return recent.texture;
+  if (auto it = textures_.find(image.id()); it != textures_.end()) {
+    recent = {image.id(), it->second.gpu || it->second.pixels ? &it->second : nullptr};
+    return recent.texture;
+  }
   Texture t;
   if (target_) {
     // The direct path blends premultiplied texels in the target's format,
@@ -443,11 +461,9 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
   }
   // A failure is remembered too, so it is logged once and not retried every frame.
   Texture& kept = textures_.emplace(image.id(), t).first->second;
-  if (!t.gpu && !t.pixels) {
-    log("renderer: cannot make a texture of \"%s\": %s", image.path().c_str(), SDL_GetError());
-    return nullptr;
-  }
-  return &kept;
+  recent = {image.id(), t.gpu || t.pixels ? &kept : nullptr};
+  if (!recent.texture) log("renderer: cannot make a texture of \"%s\": %s", image.path().c_str(), SDL_GetError());
+  return recent.texture;
 }
 
 void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& dest, const Affine& toWorld,
@@ -455,10 +471,11 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
   if (opacity == 0 || image.width() <= 0 || image.height() <= 0) return;
   if (source.size.width <= 0 || source.size.height <= 0 || dest.size.width <= 0 || dest.size.height <= 0) return;
   const Affine m = view_ * toWorld;
+  Rect box;
   if (target_) {
     // A picture wholly outside the output (a popup waiting off screen) gets
     // no pixel copy.
-    const Rect box = m.apply(dest);
+    box = m.apply(dest);
     if (box.maxX() <= 0 || box.minX() >= float(target_->w) || box.maxY() <= 0 || box.minY() >= float(target_->h))
       return;
   }
@@ -467,11 +484,40 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
   if (texture->pixels) {
     // Rows the picture cannot reach even sampled between texels (half a
     // texel beyond its edges) are left alone by every band.
-    const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
-    const Rect reachable = m.apply(Rect{dest.minX() - 0.5f / kx, dest.minY() - 0.5f / ky, dest.size.width + 1 / kx,
-                                        dest.size.height + 1 / ky});
-    pending_.push_back(
-        {texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY(), reachable.size.width});
+    // Half a texel and a texel in node space: for a picture at its own
+    // size (most) the ratios are exactly 1, and need no division.
+    float halfX = 0.5f, halfY = 0.5f, fullX = 1, fullY = 1;
+    if (source.size.width != dest.size.width || source.size.height != dest.size.height ||
+        !std::isfinite(dest.size.width) || !std::isfinite(dest.size.height)) {
+      const float kx = source.size.width / dest.size.width, ky = source.size.height / dest.size.height;
+      halfX = 0.5f / kx, halfY = 0.5f / ky, fullX = 1 / kx, fullY = 1 / ky;
+    }
+    const Rect reachable =
+        m.apply(Rect{dest.minX() - halfX, dest.minY() - halfY, dest.size.width + fullX, dest.size.height + fullY});
+    // A few pictures ahead, where they will be queued.
+    if (constexpr std::size_t kAhead = 8; pending_.size() + kAhead < pending_.capacity()) {
+      const Blit* ahead = pending_.data() + pending_.size() + kAhead;
+      prefetchForWrite(ahead);
+      prefetchForWrite(reinterpret_cast<const char*>(ahead + 1) - 1);
+    }
+    pending_.push_back({texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY()});
+    // The work it adds to the rows it reaches, for sharing the rows out
+    // between the threads, and whether it may be wide enough to hide what
+    // is below it (a few pixels to spare for rounding its box out to whole
+    // pixels).
+    pendingHiding_ = pendingHiding_ || reachable.size.width + 3 >= float(kLeastHiding);
+    const int h = target_->h;
+    const float width = std::min(box.size.width, float(target_->w));
+    pendingArea_ += width * std::min(box.size.height, float(h));
+    const bool sampled = m.b != 0 || m.c != 0 || std::fabs(box.size.width - source.size.width) > 0.5f ||
+                         std::fabs(box.size.height - source.size.height) > 0.5f;
+    const bool copied =
+        !sampled && texture->opaque && opacity == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255;
+    const double cost = double(width) * (sampled ? kSampledCost : copied ? kCopiedCost : 1.0);
+    const int first = std::clamp(floorToInt(std::max(reachable.minY(), -1.0f)), 0, h);
+    const int end = std::clamp(ceilToInt(std::min(reachable.maxY(), float(h) + 1)), first, h);
+    rowSteps_[std::size_t(first)] += cost;
+    rowSteps_[std::size_t(end)] -= cost;
     return;
   }
   const float iw = float(image.width()), ih = float(image.height());

@@ -118,6 +118,15 @@ class SdlCanvas final : public Canvas {
     } opaqueBox;
   };
   const Texture* textureFor(const Image& image);
+  // The textures of the images drawn lately, by image id (ids are never
+  // used twice): most pictures find theirs here without a hash lookup. An
+  // entry goes with its texture.
+  struct RecentTexture {
+    std::uint64_t id = 0;
+    const Texture* texture = nullptr;  // null: the image has none (it could not be made)
+  };
+  static constexpr std::size_t kRecentTextures = 64;
+  RecentTexture recent_[kRecentTextures];
   void dropGoneTextures();
   void dropTexture(std::uint64_t id);
   static void release(Texture& t);
@@ -129,10 +138,11 @@ class SdlCanvas final : public Canvas {
     Color3 tint;
     std::uint8_t opacity;
     float reachTop, reachBottom;  // the span of output rows it can touch
-    float reachWidth;             // and the width of its box there
   };
   // Draws the waiting pictures, first landing what the SDL renderer holds.
   void drawPending();
+  // Lets go of the waiting pictures, drawn or not.
+  void dropPending();
   // Columns and rows of the texels a picture shows.
   struct TexelBox {
     int minU, maxU, minV, maxV;
@@ -203,6 +213,13 @@ class SdlCanvas final : public Canvas {
   bool scalarReference_ = false;
   bool nearest_ = false;
   std::vector<Blit> pending_;
+  // What the waiting pictures add up to, noted as each is queued: per row
+  // of the target the change in estimated work from the row above (where
+  // pictures' rows start and end), their area, and whether any may be wide
+  // enough to hide what is below it.
+  std::vector<double> rowSteps_;
+  float pendingArea_ = 0;
+  bool pendingHiding_ = false;
   BandWorkers workers_;
   // Per band drawn at once: its hidden pixels, and its pictures last to
   // first with what is visible of each (offsets into `rows` and `copies`).
