@@ -396,6 +396,14 @@ void SdlCanvas::dropTexture(std::uint64_t id) {
   textures_.erase(it);
 }
 
+void SdlCanvas::knowRegions(const Texture& t) {
+  if (t.regionsKnown || !t.origin) return;
+  t.drawn = nonzeroBounds(t.origin, t.pitch, t.width, t.height);
+  const FlatRegion flat = flatRegion(t.origin, t.pitch, t.width, t.height);
+  t.flat = flat.octagon, t.flatValue = flat.value;
+  t.regionsKnown = true;
+}
+
 const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
   RecentTexture& recent = recent_[image.id() % kRecentTextures];
   if (recent.id == image.id()) return recent.texture;
@@ -454,9 +462,6 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
         }
         stack.clear();
       }
-      t.drawn = nonzeroBounds(t.origin, t.pitch, t.width, t.height);
-      const FlatRegion flat = flatRegion(t.origin, t.pitch, t.width, t.height);
-      t.flat = flat.octagon, t.flatValue = flat.value;
     }
     SDL_FreeSurface(converted);
   } else if ((t.gpu = SDL_CreateTextureFromSurface(renderer_, image.surface()))) {
@@ -515,6 +520,7 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
     pendingArea_ += width * std::min(box.size.height, float(h));
     const bool sampled = m.b != 0 || m.c != 0 || std::fabs(box.size.width - source.size.width) > 0.5f ||
                          std::fabs(box.size.height - source.size.height) > 0.5f;
+    if (sampled) knowRegions(*texture);
     const bool copied =
         !sampled && texture->opaque && opacity == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255;
     const double cost = double(width) * (sampled ? kSampledCost : copied ? kCopiedCost : 1.0);
@@ -866,7 +872,7 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
   // that of u - v or one more, so along the diagonals the bounds lie two
   // texels out.
   TexelOctagon drawn = TexelOctagon::box(minU, maxU, minV, maxV);
-  if (fast) {
+  if (fast && texture.regionsKnown) {
     const TexelOctagon& d = texture.drawn;
     if (d.empty()) return;
     drawn = {std::max(minU, d.minX), std::min(maxU, d.maxX), std::max(minV, d.minY), std::min(maxV, d.maxY),
@@ -883,7 +889,7 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
   const TexelOctagon& f = texture.flat;
   const TexelOctagon flat{std::max(minU, f.minX), std::min(maxU, f.maxX), std::max(minV, f.minY),
                           std::min(maxV, f.maxY), f.minS, f.maxS, f.minD, f.maxD};
-  const bool flatToo = fast && !flat.empty();
+  const bool flatToo = fast && texture.regionsKnown && !flat.empty();
   const std::uint32_t flatValue = texture.flatValue;
   // Along the axes `out` texels beyond the octagon, along the diagonals
   // `diagonalOut`.

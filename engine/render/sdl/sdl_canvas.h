@@ -117,11 +117,16 @@ class SdlCanvas final : public Canvas {
     struct Box {
       int minU = 0, maxU = -1, minV = 0, maxV = -1;
     } opaqueBox;
-    // Every texel that is not zero lies in `drawn`; every texel in `flat`
-    // is `flatValue` (not zero).
-    TexelOctagon drawn, flat;
-    std::uint32_t flatValue = 0;
+    // Once `regionsKnown`: every texel that is not zero lies in `drawn`;
+    // every texel in `flat` is `flatValue` (not zero). Worked out on the
+    // drawing thread, before the bands, when the texture is first drawn
+    // turned or scaled: most pictures never are, and the large ones
+    // (backgrounds) would cost the first frame for nothing.
+    mutable bool regionsKnown = false;
+    mutable TexelOctagon drawn, flat;
+    mutable std::uint32_t flatValue = 0;
   };
+  static void knowRegions(const Texture& t);
   const Texture* textureFor(const Image& image);
   // The textures of the images drawn lately, by image id (ids are never
   // used twice): most pictures find theirs here without a hash lookup. An
