@@ -604,6 +604,22 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
     eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, inside, fast.data());
     eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, inside, plain.data());
     EXPECT_EQ(fast, plain) << "a line of " << inside;
+    // Told that a run of pixels samples to one value, the row may store
+    // that value there instead of sampling, never anywhere else: with a
+    // value no sum gives, each pixel in the run is it or the sum, each one
+    // outside the sum. Runs from and to the ends, block edges and mid-block.
+    const int k = inside > 0 ? int(lrand48() % inside) : 0;
+    const int runs[][2] = {{0, inside}, {0, k}, {k, inside}, {k / 2, k}, {8, 16}, {3, 19}, {1, inside - 1}};
+    for (const auto& run : runs) {
+      const eng::pixel_rows::FlatRun flat{run[0], run[1], 0x01020304u};
+      std::vector<std::uint32_t> told(fast.size());
+      eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, inside, told.data(), flat);
+      for (int i = 0; i < inside; ++i) {
+        const std::uint32_t got = told[std::size_t(i)];
+        EXPECT_TRUE(got == plain[std::size_t(i)] || (i >= flat.from && i < flat.to && got == flat.value))
+            << "pixel " << i << " of " << inside << " told [" << flat.from << ", " << flat.to << ")";
+      }
+    }
 
     // Down then across, against the same sums.
     const int row = int(lrand48() % (h + 1)) - 1;

@@ -272,8 +272,9 @@ CORAL_AVX2 inline void bilinear8(const __m256i* quads, __m256i us, __m256i vs, s
 // block's texels are loaded before the block ahead of it is sampled, so
 // that whether a block is of one value, which the branch on it often
 // guesses wrong, is known sooner.
+// Blocks wholly within `flat` are stored as its value, with no loads.
 CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
-                                std::int32_t du, std::int32_t dv, int n, std::uint32_t* out) {
+                                std::int32_t du, std::int32_t dv, int n, std::uint32_t* out, FlatRun flat) {
   auto along = [](std::int32_t p, std::int32_t d, int k) {
     return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
   };
@@ -284,25 +285,30 @@ CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int
   const __m256i factors = _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u));
   const std::uint32_t* below = texels + pitch;
   __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), dus), vs = _mm256_add_epi32(_mm256_set1_epi32(v), dvs);
-  __m256i quads[4];
-  texelQuads(texels, below, us, vs, factors, quads);
+  const __m256i flatValue = _mm256_set1_epi32(int(flat.value));
+  auto isFlat = [&](int at) { return at >= flat.from && at + 8 <= flat.to; };
+  __m256i quads[4] = {};
+  bool atFlat = isFlat(0);
+  if (!atFlat) texelQuads(texels, below, us, vs, factors, quads);
   for (int at = 0;;) {
     // The next block: the eight after this one, else the last eight, else none (-1).
     int next = at + 8;
     if (next + 8 > n) next = next < n ? n - 8 : -1;
+    const bool nextFlat = next >= 0 && isFlat(next);
     __m256i nextUs = us, nextVs = vs, nextQuads[4] = {quads[0], quads[1], quads[2], quads[3]};
     if (next == at + 8) {
       nextUs = _mm256_add_epi32(us, du8);
       nextVs = _mm256_add_epi32(vs, dv8);
-      texelQuads(texels, below, nextUs, nextVs, factors, nextQuads);
     } else if (next >= 0) {
       nextUs = _mm256_add_epi32(_mm256_set1_epi32(along(u, du, next)), dus);
       nextVs = _mm256_add_epi32(_mm256_set1_epi32(along(v, dv, next)), dvs);
-      texelQuads(texels, below, nextUs, nextVs, factors, nextQuads);
     }
-    bilinear8(quads, us, vs, out + at);
+    if (next >= 0 && !nextFlat) texelQuads(texels, below, nextUs, nextVs, factors, nextQuads);
+    if (atFlat) store8(out + at, flatValue);
+    else bilinear8(quads, us, vs, out + at);
     if (next < 0) return;
     at = next;
+    atFlat = nextFlat;
     us = nextUs;
     vs = nextVs;
     for (int k = 0; k < 4; ++k) quads[k] = nextQuads[k];
@@ -495,10 +501,11 @@ inline __m128i bilinear1(__m128i top, __m128i bottom, __m128i fy, __m128i wx) {
 // Four positions at a time: their texel indices as in `gather`, the weights
 // in the lanes the multiplies want, each pixel's pairs loaded eight bytes
 // at a time.
+// The flat run is left to the AVX2 row: sampled, its pixels give its value.
 void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
-                 std::int32_t dv, int n, std::uint32_t* out) {
+                 std::int32_t dv, int n, std::uint32_t* out, [[maybe_unused]] FlatRun flat) {
 #if CORAL_PIXEL_ROWS_AVX2
-  if (kHasAvx2 && n >= 8) return bilinearRowAvx2(texels, pitch, u, v, du, dv, n, out);
+  if (kHasAvx2 && n >= 8) return bilinearRowAvx2(texels, pitch, u, v, du, dv, n, out, flat);
 #endif
   Line4 line(u, v, du, dv, pitch);
   const __m128i mask = _mm_set1_epi32(int(kWeightMask)), full = _mm_set1_epi32(128);
@@ -551,7 +558,7 @@ void bilinearAcross(const std::uint16_t* columns, std::int32_t u, std::int32_t d
 }
 
 void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
-                 std::int32_t dv, int n, std::uint32_t* out) {
+                 std::int32_t dv, int n, std::uint32_t* out, FlatRun) {
   bilinearRowPlain(texels, pitch, u, v, du, dv, n, out);
 }
 

@@ -89,8 +89,16 @@ inline std::uint32_t bilinear(std::uint32_t p00, std::uint32_t p10, std::uint32_
 // they must be readable (a picture with a border of clear texels may be
 // sampled from column and row -1 on), with columns and rows between -1 and
 // 32766 and the pitch below 32768.
+//
+// `flat`: pixels [flat.from, flat.to) that the caller knows sample to
+// `flat.value` (their four texels are all that value); the row may store it
+// there without sampling, and does so for whole blocks of eight.
+struct FlatRun {
+  int from = 0, to = 0;
+  std::uint32_t value = 0;
+};
 void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
-                 std::int32_t dv, int n, std::uint32_t* out);
+                 std::int32_t dv, int n, std::uint32_t* out, FlatRun flat = {});
 // The same for any positions: texels outside columns [minU, maxU] and rows
 // [minV, maxV] count as clear (zero), so pictures get soft edges.
 void bilinearRowClipped(const std::uint32_t* texels, int pitch, int minU, int maxU, int minV, int maxV,

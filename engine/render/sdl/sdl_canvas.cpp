@@ -15,6 +15,7 @@
 #include "engine/render/bitmap_font.h"
 #include "engine/render/sdl/band_split.h"
 #include "engine/render/sdl/pixel_rows.h"
+#include "engine/render/sdl/octagon_rows.h"
 #include "engine/render/sdl/row_steps.h"
 
 namespace eng {
@@ -395,6 +396,14 @@ void SdlCanvas::dropTexture(std::uint64_t id) {
   textures_.erase(it);
 }
 
+void SdlCanvas::knowRegions(const Texture& t) {
+  if (t.regionsKnown || !t.origin) return;
+  t.drawn = nonzeroBounds(t.origin, t.pitch, t.width, t.height);
+  const FlatRegion flat = flatRegion(t.origin, t.pitch, t.width, t.height);
+  t.flat = flat.octagon, t.flatValue = flat.value;
+  t.regionsKnown = true;
+}
+
 const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
   RecentTexture& recent = recent_[image.id() % kRecentTextures];
   if (recent.id == image.id()) return recent.texture;
@@ -511,6 +520,7 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
     pendingArea_ += width * std::min(box.size.height, float(h));
     const bool sampled = m.b != 0 || m.c != 0 || std::fabs(box.size.width - source.size.width) > 0.5f ||
                          std::fabs(box.size.height - source.size.height) > 0.5f;
+    if (sampled) knowRegions(*texture);
     const bool copied =
         !sampled && texture->opaque && opacity == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255;
     const double cost = double(width) * (sampled ? kSampledCost : copied ? kCopiedCost : 1.0);
@@ -687,7 +697,7 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
 
   if (p.filtered) {
     const bool whole = minU == 0 && minV == 0 && maxU == texture.width - 1 && maxV == texture.height - 1;
-    drawFiltered(t, srcTexels, texelPitch, p.texels, whole, x0, x1, y0, y1, visible, blendRow);
+    drawFiltered(texture, t, p.texels, whole, x0, x1, y0, y1, visible, blendRow);
     return;
   }
 
@@ -798,8 +808,10 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
 }
 
 template <class BlendRow>
-void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole,
-                             int x0, int x1, int y0, int y1, const Visible& visible, const BlendRow& blendRow) {
+void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox texelBox, bool whole, int x0, int x1,
+                             int y0, int y1, const Visible& visible, const BlendRow& blendRow) {
+  const std::uint32_t* texels = texture.origin;
+  const int pitch = texture.pitch;
   // Plain copies: lambdas below use them (clang 14 cannot capture bindings).
   const int minU = texelBox.minU, maxU = texelBox.maxU, minV = texelBox.minV, maxV = texelBox.maxV;
   const bool fast = !scalarReference_;
@@ -853,38 +865,93 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
   // The first pixel of row y0, and the pixels of each row that reach any
   // texel of the picture, and those whose four texels are all inside it.
   const std::int64_t uFirst = u00 + x0 * du + y0 * duRow, vFirst = v00 + x0 * dv + y0 * dvRow;
-  RowSteps uReach(uFirst, duRow, du, fixedAt(minU - 1), fixedAt(maxU + 1) - 1);
-  RowSteps vReach(vFirst, dvRow, dv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1);
+  // Fast, only the pixels that may read a texel that is not zero are
+  // sampled: the others sample zero, which blends to nothing. A sample at
+  // (u, v) reads columns u >> 16 and one more, rows v >> 16 and one more;
+  // the sum of those floors is that of u + v or one less, their difference
+  // that of u - v or one more, so along the diagonals the bounds lie two
+  // texels out.
+  TexelOctagon drawn = TexelOctagon::box(minU, maxU, minV, maxV);
+  if (fast && texture.regionsKnown) {
+    const TexelOctagon& d = texture.drawn;
+    if (d.empty()) return;
+    drawn = {std::max(minU, d.minX), std::min(maxU, d.maxX), std::max(minV, d.minY), std::min(maxV, d.maxY),
+             d.minS, d.maxS, d.minD, d.maxD};
+  }
+  RowSteps uReach(uFirst, duRow, du, fixedAt(drawn.minX - 1), fixedAt(drawn.maxX + 1) - 1);
+  RowSteps vReach(vFirst, dvRow, dv, fixedAt(drawn.minY - 1), fixedAt(drawn.maxY + 1) - 1);
   RowSteps uInside(uFirst, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
   RowSteps vInside(vFirst, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
+  // And the pixels whose four texels all lie in the texture's region of
+  // one value (within the picture): their weights sum to one, so they
+  // sample exactly that value. Bounds the other way round: one texel in
+  // along the diagonals.
+  const TexelOctagon& f = texture.flat;
+  const TexelOctagon flat{std::max(minU, f.minX), std::min(maxU, f.maxX), std::max(minV, f.minY),
+                          std::min(maxV, f.maxY), f.minS, f.maxS, f.minD, f.maxD};
+  const bool flatToo = fast && texture.regionsKnown && !flat.empty();
+  const std::uint32_t flatValue = texture.flatValue;
+  // Along the axes `out` texels beyond the octagon, along the diagonals
+  // `diagonalOut`.
+  auto octagonRows = [&](const TexelOctagon& o, int out, int diagonalOut, OctagonRows::Way way) {
+    const RowAxis axes[4] = {
+        {uFirst, duRow, du, fixedAt(o.minX - out), fixedAt(o.maxX + out) - 1},
+        {vFirst, dvRow, dv, fixedAt(o.minY - out), fixedAt(o.maxY + out) - 1},
+        {uFirst + vFirst, duRow + dvRow, du + dv, fixedAt(o.minS - diagonalOut), fixedAt(o.maxS + diagonalOut) - 1},
+        {uFirst - vFirst, duRow - dvRow, du - dv, fixedAt(o.minD - diagonalOut), fixedAt(o.maxD + diagonalOut) - 1}};
+    return OctagonRows(axes, way, x1 - x0);
+  };
+  const OctagonRows reachRows = octagonRows(drawn, 1, 2, OctagonRows::Grow);
+  const OctagonRows flatRows = octagonRows(flat, 0, -1, OctagonRows::Shrink);
+  const int reachRowsFrom = y0 + reachRows.rowsFrom(), reachRowsTo = y0 + reachRows.rowsTo();
+  const int flatRowsFrom = y0 + flatRows.rowsFrom(), flatRowsTo = y0 + flatRows.rowsTo();
   auto nextRow = [&] {
     uReach.nextRow(), vReach.nextRow();
     if (!whole) uInside.nextRow(), vInside.nextRow();
   };
+  // Both octagons' bounds a batch of rows ahead.
+  constexpr int kRows = 32;
+  int reachFrom[kRows], reachTo[kRows], flatRowFrom[kRows], flatRowTo[kRows];
   for (int y = y0; y < y1; ++y, nextRow()) {
+    const int ahead = (y - y0) % kRows;
+    if (fast && ahead == 0) {
+      const int n = std::min(kRows, y1 - y);
+      reachRows.rows(y - y0, n, reachFrom, reachTo);
+      if (flatToo) flatRows.rows(y - y0, n, flatRowFrom, flatRowTo);
+    }
     // The row's first pixel.
     const std::int64_t u = u00 + x0 * du + y * duRow, v = v00 + x0 * dv + y * dvRow;
-    // Pixels that reach any texel of the picture (the reference searches
-    // for each row's ends on its own)...
+    // Pixels that may read a texel that is not zero (the reference
+    // searches for each row's ends on its own and reads every texel of the
+    // picture)...
     int from = 0, to = x1 - x0;
     if (fast) {
+      if (y < reachRowsFrom || y >= reachRowsTo) continue;
       uReach.narrow(from, to);
       vReach.narrow(from, to);
+      from = std::max(from, reachFrom[ahead]), to = std::min(to, reachTo[ahead]);
     } else {
       stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
       stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
     }
     if (from >= to) continue;
-    // ... and those sampled without checks (the reference checks every
+    // ... those sampled without checks (the reference checks every
     // texel): all of them when the picture is the whole image, whose clear
     // border the texels outside it come from, else those whose four texels
-    // are all inside it.
+    // are all inside it...
     int inFrom = from, inTo = to;
     if (!whole) {
       uInside.narrow(inFrom, inTo);
       vInside.narrow(inFrom, inTo);
     }
     if (!fast || inFrom >= inTo) inFrom = inTo = to;
+    // ... and among those, the ones of one value.
+    int flatFrom = inFrom, flatTo = inTo;
+    if (flatToo && y >= flatRowsFrom && y < flatRowsTo) {
+      flatFrom = std::max(flatFrom, flatRowFrom[ahead]), flatTo = std::min(flatTo, flatRowTo[ahead]);
+    } else {
+      flatTo = flatFrom;
+    }
     std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
                                                          std::ptrdiff_t(y) * target_->pitch) + x0;
     // Samples of the pixels [a, b) of the batch starting at x.
@@ -899,10 +966,13 @@ void SdlCanvas::drawFiltered(const Affine& t, const std::uint32_t* texels, int p
         const int a = std::clamp(inFrom, x, end), b = std::clamp(inTo, a, end);
         clipped(x, x, a);
         if (a < b) {
-          // Inside, positions and (for more than one pixel) steps fit in 32 bits.
+          // Inside, positions and (for more than one pixel) steps fit in 32
+          // bits; the pixels of one value are stored as it, unsampled.
           const bool one = b - a == 1;
+          const int fa = std::clamp(flatFrom, a, b), fb = std::clamp(flatTo, fa, b);
           pixel_rows::bilinearRow(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv),
-                                  one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x));
+                                  one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x),
+                                  {fa - a, fb - a, flatValue});
         }
         clipped(x, b, end);
         blendBatch(out, x, end - x);

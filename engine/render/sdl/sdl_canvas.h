@@ -50,6 +50,7 @@
 #include "engine/render/canvas.h"
 #include "engine/base/band_workers.h"
 #include "engine/render/sdl/hidden_pixels.h"
+#include "engine/render/sdl/texel_regions.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -116,7 +117,16 @@ class SdlCanvas final : public Canvas {
     struct Box {
       int minU = 0, maxU = -1, minV = 0, maxV = -1;
     } opaqueBox;
+    // Once `regionsKnown`: every texel that is not zero lies in `drawn`;
+    // every texel in `flat` is `flatValue` (not zero). Worked out on the
+    // drawing thread, before the bands, when the texture is first drawn
+    // turned or scaled: most pictures never are, and the large ones
+    // (backgrounds) would cost the first frame for nothing.
+    mutable bool regionsKnown = false;
+    mutable TexelOctagon drawn, flat;
+    mutable std::uint32_t flatValue = 0;
   };
+  static void knowRegions(const Texture& t);
   const Texture* textureFor(const Image& image);
   // The textures of the images drawn lately, by image id (ids are never
   // used twice): most pictures find theirs here without a hash lookup. An
@@ -200,8 +210,8 @@ class SdlCanvas final : public Canvas {
   // texels through `t` (output pixels to texels), blended by `blendRow`.
   template <class BlendRow>
   // `whole`: the picture is all of its image, so its border may be read.
-  void drawFiltered(const Affine& t, const std::uint32_t* texels, int pitch, TexelBox texelBox, bool whole, int x0,
-                    int x1, int y0, int y1, const Visible& visible, const BlendRow& blendRow);
+  void drawFiltered(const Texture& texture, const Affine& t, TexelBox texelBox, bool whole, int x0, int x1, int y0,
+                    int y1, const Visible& visible, const BlendRow& blendRow);
   void clearRows(int top, int bottom);
   void clearNow();
 
