@@ -679,9 +679,10 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
   const bool fast = !scalarReference_;
   // Premultiplied: the colour factors carry the opacity too.
   const Modulation mod{tint.r * opacity / 255u, tint.g * opacity / 255u, tint.b * opacity / 255u, opacity};
+  const pixel_rows::RowBlend blend(plain, mod);
   auto blendRow = [&](const std::uint32_t* in, std::uint32_t* out, int n) {
     if (fast) {
-      plain ? pixel_rows::blend(in, out, n) : pixel_rows::blendModulated(in, out, n, mod);
+      blend(in, out, n);
     } else {
       plain ? pixel_rows::blendScalar(in, out, n) : pixel_rows::blendModulatedScalar(in, out, n, mod);
     }
@@ -698,6 +699,10 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
   if (p.filtered) {
     const bool whole = minU == 0 && minV == 0 && maxU == texture.width - 1 && maxV == texture.height - 1;
     drawFiltered(texture, t, p.texels, whole, x0, x1, y0, y1, visible, blendRow);
+    return;
+  }
+  if (fast && inStep && p.axisAligned) {
+    blitInStep(texture, p, visible, blend);
     return;
   }
 
@@ -803,6 +808,68 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
           blendRow(texels, out + x, n);
         }
       });
+    }
+  }
+}
+
+void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Visible& visible,
+                           const pixel_rows::RowBlend& blend) {
+  if (p.columnsFrom >= p.columnsTo) return;
+  // What is the same on every row: texel columns [first, end) land on the
+  // pixels from x0 + columnsFrom on, pixel c + shift showing texel c.
+  const int minV = p.texels.minV, maxV = p.texels.maxV, maxU = p.texels.maxU;
+  const int first = std::clamp(p.columnsU >> 16, p.texels.minU, maxU);
+  const int end = first + std::min(p.columnsTo - p.columnsFrom, maxU - first + 1);
+  const int shift = p.x0 + p.columnsFrom - first;
+  const bool copy = p.plain && texture.opaque;
+  const std::uint32_t* texels = texture.origin;
+  const std::ptrdiff_t texelPitch = texture.pitch, pitch = target_->pitch;
+  std::uint8_t* const pixels = static_cast<std::uint8_t*>(target_->pixels);
+  // Each row's texels and span, worked out a batch of rows ahead of drawing
+  // them: the rows do not depend on each other, so their arithmetic
+  // overlaps, and each blend starts with its row at hand.
+  struct RowRun {
+    const std::uint32_t* in;  // the texel row
+    int y, lo, hi;            // texel columns [lo, hi)
+  };
+  constexpr int kRows = 32;
+  RowRun runs[kRows];
+  for (int firstRow = p.y0; firstRow < p.y1; firstRow += kRows) {
+    const int last = std::min(p.y1, firstRow + kRows);
+    int n = 0;
+    for (int y = firstRow; y < last; ++y) {
+      std::int32_t v;
+      if (!p.gridRow(y, v)) continue;
+      const int iv = std::clamp(v >> 16, minV, maxV);
+      RowRun& r = runs[n];
+      r.in = texels + iv * texelPitch, r.y = y, r.lo = first, r.hi = end;
+      if (!copy) {
+        // Zero texels change nothing: only the row's span of others is
+        // blended, stretched over zero ones to whole blocks of eight where
+        // the picture's row is that wide (past the span's end, then before
+        // its start).
+        const Texture::Span cover = texture.spans[std::size_t(iv)];
+        const int lo = std::max(first, cover.lo), hi = std::min(end, cover.hi);
+        const int blocks = (hi - lo + 7) & ~7;
+        r.hi = std::min(end, lo + blocks);
+        r.lo = std::max(first, r.hi - blocks);
+        if (lo >= hi) continue;
+      }
+      ++n;
+    }
+    for (int i = 0; i < n; ++i) {
+      const RowRun& r = runs[i];
+      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + r.y * pitch);
+      if (copy) {
+        visible.runs(r.y, r.lo + shift, r.hi + shift, hidden_bits::kCopyGap, [&](int a, int b) {
+          std::memcpy(row + a, r.in + (a - shift), std::size_t(b - a) * sizeof(std::uint32_t));
+        });
+      } else if (!visible.rows) {
+        blend(r.in + r.lo, row + (r.lo + shift), r.hi - r.lo);
+      } else {
+        visible.runs(r.y, r.lo + shift, r.hi + shift, hidden_bits::kBlendGap,
+                     [&](int a, int b) { blend(r.in + (a - shift), row + a, b - a); });
+      }
     }
   }
 }

@@ -50,6 +50,7 @@
 #include "engine/render/canvas.h"
 #include "engine/base/band_workers.h"
 #include "engine/render/sdl/hidden_pixels.h"
+#include "engine/render/sdl/pixel_rows.h"
 #include "engine/render/sdl/texel_regions.h"
 
 struct SDL_Renderer;
@@ -206,6 +207,9 @@ class SdlCanvas final : public Canvas {
   void hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& hidden) const;
   // One placed picture into its band, where `visible` lets it.
   void blitDirect(const Blit& blit, const Placement& p, const Visible& visible);
+  // blitDirect's fast form for a picture on the texel grid, unturned and in
+  // step with the pixels along its rows.
+  void blitInStep(const Texture& texture, const Placement& p, const Visible& visible, const pixel_rows::RowBlend& blend);
   // The rows [y0, y1) and columns [x0, x1) of a picture sampled between
   // texels through `t` (output pixels to texels), blended by `blendRow`.
   template <class BlendRow>
