@@ -449,6 +449,7 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
           heights[std::size_t(x)] = a == 255 ? heights[std::size_t(x)] + 1 : 0;
         }
         if (span.lo >= span.hi) span = {};
+        t.blocks.push_back(Texture::inBlocks(span, 0, t.width));
         for (int x = 0; x <= t.width; ++x) {
           const int h = x < t.width ? heights[std::size_t(x)] : 0;
           while (!stack.empty() && heights[std::size_t(stack.back())] >= h) {
@@ -767,14 +768,11 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
         }
         // Zero texels change nothing: only the row's span of others is
         // blended (the row code copies blocks of opaque ones).
-        const Texture::Span cover = texture.spans[std::size_t(iv)];
-        const int lo = std::max(first, cover.lo);
-        int hi = std::min(first + count, cover.hi);
-        if (lo >= hi) continue;
         // Zero texels leave pixels as they are, so the span is stretched
         // over those beyond it to whole blocks of eight where the row has
-        // them: no pixel by pixel tail.
-        hi = std::min(first + count, lo + (hi - lo + 7) / 8 * 8);
+        // them.
+        const auto [lo, hi] = Texture::inBlocks(texture.spans[std::size_t(iv)], first, first + count);
+        if (lo >= hi) continue;
         visible.runs(y, lo + shift, hi + shift, hidden_bits::kBlendGap, [&](int a, int b) { blendRow(in + (a - shift), row + a, b - a); });
         continue;
       }
@@ -812,6 +810,15 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
   }
 }
 
+SdlCanvas::Texture::Span SdlCanvas::Texture::inBlocks(Span s, int lo, int hi) {
+  const int from = std::max(lo, s.lo), to = std::min(hi, s.hi);
+  if (from >= to) return {};
+  // Past the span's end, then before its start.
+  const int blocks = (to - from + 7) & ~7;
+  const int end = std::min(hi, from + blocks);
+  return {std::max(lo, end - blocks), end};
+}
+
 void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Visible& visible,
                            const pixel_rows::RowBlend& blend) {
   if (p.columnsFrom >= p.columnsTo) return;
@@ -822,6 +829,7 @@ void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Vis
   const int end = first + std::min(p.columnsTo - p.columnsFrom, maxU - first + 1);
   const int shift = p.x0 + p.columnsFrom - first;
   const bool copy = p.plain && texture.opaque;
+  const bool whole = first == 0 && end == texture.width;
   const std::uint32_t* texels = texture.origin;
   const std::ptrdiff_t texelPitch = texture.pitch, pitch = target_->pitch;
   std::uint8_t* const pixels = static_cast<std::uint8_t*>(target_->pixels);
@@ -841,21 +849,13 @@ void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Vis
       std::int32_t v;
       if (!p.gridRow(y, v)) continue;
       const int iv = std::clamp(v >> 16, minV, maxV);
-      RowRun& r = runs[n];
-      r.in = texels + iv * texelPitch, r.y = y, r.lo = first, r.hi = end;
-      if (!copy) {
-        // Zero texels change nothing: only the row's span of others is
-        // blended, stretched over zero ones to whole blocks of eight where
-        // the picture's row is that wide (past the span's end, then before
-        // its start).
-        const Texture::Span cover = texture.spans[std::size_t(iv)];
-        const int lo = std::max(first, cover.lo), hi = std::min(end, cover.hi);
-        const int blocks = (hi - lo + 7) & ~7;
-        r.hi = std::min(end, lo + blocks);
-        r.lo = std::max(first, r.hi - blocks);
-        if (lo >= hi) continue;
-      }
-      ++n;
+      // Zero texels change nothing: only the row's span of others is
+      // blended, in whole blocks of eight where it can be.
+      const Texture::Span span = copy    ? Texture::Span{first, end}
+                                 : whole ? texture.blocks[std::size_t(iv)]
+                                         : Texture::inBlocks(texture.spans[std::size_t(iv)], first, end);
+      runs[n] = {texels + iv * texelPitch, y, span.lo, span.hi};
+      n += span.lo < span.hi;
     }
     for (int i = 0; i < n; ++i) {
       const RowRun& r = runs[i];

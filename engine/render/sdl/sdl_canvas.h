@@ -111,6 +111,11 @@ class SdlCanvas final : public Canvas {
       int lo = 0, hi = 0;
     };
     std::vector<Span> spans;
+    // The same spans stretched over zero texels to whole blocks of eight
+    // where the image's row is that wide (`inBlocks`), for pictures of
+    // whole rows in step with the pixels.
+    std::vector<Span> blocks;
+    static Span inBlocks(Span s, int lo, int hi);  // s within [lo, hi), stretched within it
     // Per row: the longest run of texels of alpha 255, [lo, hi).
     std::vector<Span> opaqueRuns;
     // The largest rectangle of texels of alpha 255, columns and rows
