@@ -554,6 +554,13 @@ TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
     eng::pixel_rows::blendModulated(in.data() + offset, fast.data() + offset, n, m);
     eng::pixel_rows::blendModulatedScalar(in.data() + offset, slow.data() + offset, n, m);
     EXPECT_EQ(fast, slow) << "tinted and faded";
+    for (const bool plain : {true, false}) {  // the kernel picked once for many rows
+      fast = slow = under;
+      eng::pixel_rows::RowBlend(plain, m)(in.data() + offset, fast.data() + offset, n);
+      if (plain) eng::pixel_rows::blendScalar(in.data() + offset, slow.data() + offset, n);
+      else eng::pixel_rows::blendModulatedScalar(in.data() + offset, slow.data() + offset, n, m);
+      EXPECT_EQ(fast, slow) << "picked once, plain " << plain;
+    }
 
     // A line through a 50 x 40 picture (pitch 52) from a random inner point.
     const int pitch = 52, rows = 40;

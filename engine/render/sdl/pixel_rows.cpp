@@ -65,6 +65,12 @@ void bilinearAcrossScalar(const std::uint16_t* columns, std::int32_t u, std::int
 
 namespace {
 
+// Rows in turn, by one row form.
+template <RowBlend::Row kRow>
+void eachRow(const RowSpan* rows, int count, const Modulation& m) {
+  for (int i = 0; i < count; ++i) kRow(rows[i].in, rows[i].out, rows[i].n, m);
+}
+
 // bilinearRow as the plain loop (positions in 64 bits: the step past the
 // last one may leave the 32-bit range).
 void bilinearRowPlain(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
@@ -165,7 +171,7 @@ CORAL_AVX2 inline void maskStore8(std::uint32_t* p, __m256i mask, __m256i v) {
 
 // Whole rows, eight pixels at a time and the tail masked (the modulation
 // unused by the plain one: both fit `RowBlend`).
-CORAL_AVX2 void blendAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) {
+CORAL_AVX2 inline void blendAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) {
   const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -184,7 +190,7 @@ CORAL_AVX2 void blendAvx2(const std::uint32_t* in, std::uint32_t* out, int n, co
   maskStore8(out + i, mask, over8(s, _mm256_unpacklo_epi8(s, zero), _mm256_unpackhi_epi8(s, zero), maskLoad8(out + i, mask)));
 }
 
-CORAL_AVX2 void blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
+CORAL_AVX2 inline void blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
   const __m256i zero = _mm256_setzero_si256();
   const short b = short(m.kb), g = short(m.kg), r = short(m.kr), a = short(m.ka);
   const __m256i k = _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
@@ -208,6 +214,15 @@ CORAL_AVX2 void blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, 
   const __m256i sLo = scale16x8(_mm256_unpacklo_epi8(raw, zero), k);
   const __m256i sHi = scale16x8(_mm256_unpackhi_epi8(raw, zero), k);
   maskStore8(out + i, mask, over8(_mm256_packus_epi16(sLo, sHi), sLo, sHi, maskLoad8(out + i, mask)));
+}
+
+// Batches of rows, each row's loop inlined: what is the same on every
+// row (the modulation's factors) is set up once.
+CORAL_AVX2 void blendRowsAvx2(const RowSpan* rows, int count, const Modulation& m) {
+  for (int i = 0; i < count; ++i) blendAvx2(rows[i].in, rows[i].out, rows[i].n, m);
+}
+CORAL_AVX2 void blendModulatedRowsAvx2(const RowSpan* rows, int count, const Modulation& m) {
+  for (int i = 0; i < count; ++i) blendModulatedAvx2(rows[i].in, rows[i].out, rows[i].n, m);
 }
 
 // Two pixels from their texel quads (upper pair, lower pair), one pixel per
@@ -451,9 +466,13 @@ void blendModulatedSse2(const std::uint32_t* in, std::uint32_t* out, int n, cons
 #if CORAL_PIXEL_ROWS_AVX2
 const RowBlend::Row kBlendRow = kHasAvx2 ? blendAvx2 : blendSse2;
 const RowBlend::Row kBlendModulatedRow = kHasAvx2 ? blendModulatedAvx2 : blendModulatedSse2;
+const RowBlend::Rows kBlendRows = kHasAvx2 ? blendRowsAvx2 : eachRow<blendSse2>;
+const RowBlend::Rows kBlendModulatedRows = kHasAvx2 ? blendModulatedRowsAvx2 : eachRow<blendModulatedSse2>;
 #else
 const RowBlend::Row kBlendRow = blendSse2;
 const RowBlend::Row kBlendModulatedRow = blendModulatedSse2;
+const RowBlend::Rows kBlendRows = eachRow<blendSse2>;
+const RowBlend::Rows kBlendModulatedRows = eachRow<blendModulatedSse2>;
 #endif
 
 }  // namespace
@@ -601,12 +620,15 @@ namespace {
 void blendPlain(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) { blendScalar(in, out, n); }
 const RowBlend::Row kBlendRow = blendPlain;
 const RowBlend::Row kBlendModulatedRow = blendModulatedScalar;
+const RowBlend::Rows kBlendRows = eachRow<blendPlain>;
+const RowBlend::Rows kBlendModulatedRows = eachRow<blendModulatedScalar>;
 
 }  // namespace
 
 #endif
 
-RowBlend::RowBlend(bool plain, const Modulation& m) : row_(plain ? kBlendRow : kBlendModulatedRow), m_(m) {}
+RowBlend::RowBlend(bool plain, const Modulation& m)
+    : row_(plain ? kBlendRow : kBlendModulatedRow), rows_(plain ? kBlendRows : kBlendModulatedRows), m_(m) {}
 
 void blend(const std::uint32_t* in, std::uint32_t* out, int n) { kBlendRow(in, out, n, {}); }
 

@@ -47,15 +47,25 @@ void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Mo
 void blendModulatedScalar(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m);
 
 // `blend` (plain) or `blendModulated` by `m`, picked once for many rows:
-// each row is one call of the processor's fastest form, with no choosing.
+// each row, or each batch of rows, is one call of the processor's fastest
+// form, with no choosing.
+struct RowSpan {
+  const std::uint32_t* in;
+  std::uint32_t* out;
+  int n;
+};
 class RowBlend {
  public:
   using Row = void (*)(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m);
+  using Rows = void (*)(const RowSpan* rows, int count, const Modulation& m);
   RowBlend(bool plain, const Modulation& m);
   void operator()(const std::uint32_t* in, std::uint32_t* out, int n) const { row_(in, out, n, m_); }
+  // rows[i] for i < count, in turn.
+  void rows(const RowSpan* rows, int count) const { rows_(rows, count, m_); }
 
  private:
   Row row_;
+  Rows rows_;
   Modulation m_;
 };
 

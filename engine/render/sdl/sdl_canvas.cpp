@@ -553,6 +553,17 @@ bool SdlCanvas::Placement::gridRow(int y, std::int32_t& v) const {
   return true;
 }
 
+void SdlCanvas::Placement::gridRows(int y, int n, int minV, int maxV, bool* shows, int* rows) const {
+  // gridRow's arithmetic with no branch, so several rows are worked out at
+  // once. Where a row shows a texel row its position is within [sy0, sy1)
+  // and the clamp changes nothing.
+  for (int j = 0; j < n; ++j) {
+    const float v0 = t.d * (float(y + j) + 0.5f) + t.ty;
+    shows[j] = (v0 >= sy0) & (v0 < sy1);
+    rows[j] = std::clamp(std::int32_t(std::clamp(v0, sy0, sy1) * 65536.0f + 0.5f) >> 16, minV, maxV);
+  }
+}
+
 bool SdlCanvas::place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const {
   const Texture& texture = *blit.texture;
   const Rect& source = blit.source;
@@ -812,7 +823,7 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
 
 SdlCanvas::Texture::Span SdlCanvas::Texture::inBlocks(Span s, int lo, int hi) {
   const int from = std::max(lo, s.lo), to = std::min(hi, s.hi);
-  if (from >= to) return {};
+  if (from >= to) return {lo, lo};
   // Past the span's end, then before its start.
   const int blocks = (to - from + 7) & ~7;
   const int end = std::min(hi, from + blocks);
@@ -833,42 +844,47 @@ void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Vis
   const std::uint32_t* texels = texture.origin;
   const std::ptrdiff_t texelPitch = texture.pitch, pitch = target_->pitch;
   std::uint8_t* const pixels = static_cast<std::uint8_t*>(target_->pixels);
-  // Each row's texels and span, worked out a batch of rows ahead of drawing
-  // them: the rows do not depend on each other, so their arithmetic
-  // overlaps, and each blend starts with its row at hand.
-  struct RowRun {
-    const std::uint32_t* in;  // the texel row
-    int y, lo, hi;            // texel columns [lo, hi)
-  };
+  // Each row's texels and pixels, worked out a batch of rows ahead of
+  // drawing them: the rows do not depend on each other, so their arithmetic
+  // overlaps, and with nothing hidden the batch is blended in one call.
   constexpr int kRows = 32;
-  RowRun runs[kRows];
+  pixel_rows::RowSpan spans[kRows];
+  int ys[kRows];
   for (int firstRow = p.y0; firstRow < p.y1; firstRow += kRows) {
     const int last = std::min(p.y1, firstRow + kRows);
+    bool shows[kRows];
+    int rows[kRows];
+    p.gridRows(firstRow, last - firstRow, minV, maxV, shows, rows);
     int n = 0;
     for (int y = firstRow; y < last; ++y) {
-      std::int32_t v;
-      if (!p.gridRow(y, v)) continue;
-      const int iv = std::clamp(v >> 16, minV, maxV);
+      if (!shows[y - firstRow]) continue;
+      const int iv = rows[y - firstRow];
       // Zero texels change nothing: only the row's span of others is
       // blended, in whole blocks of eight where it can be.
       const Texture::Span span = copy    ? Texture::Span{first, end}
                                  : whole ? texture.blocks[std::size_t(iv)]
                                          : Texture::inBlocks(texture.spans[std::size_t(iv)], first, end);
-      runs[n] = {texels + iv * texelPitch, y, span.lo, span.hi};
+      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + y * pitch);
+      spans[n] = {texels + iv * texelPitch + span.lo, row + (span.lo + shift), span.hi - span.lo};
+      ys[n] = y;
       n += span.lo < span.hi;
     }
+    if (!copy && !visible.rows) {
+      blend.rows(spans, n);
+      continue;
+    }
     for (int i = 0; i < n; ++i) {
-      const RowRun& r = runs[i];
-      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + r.y * pitch);
+      // Pixel `from` of the row shows texel in[0].
+      const pixel_rows::RowSpan& r = spans[i];
+      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + ys[i] * pitch);
+      const int from = int(r.out - row);
       if (copy) {
-        visible.runs(r.y, r.lo + shift, r.hi + shift, hidden_bits::kCopyGap, [&](int a, int b) {
-          std::memcpy(row + a, r.in + (a - shift), std::size_t(b - a) * sizeof(std::uint32_t));
+        visible.runs(ys[i], from, from + r.n, hidden_bits::kCopyGap, [&](int a, int b) {
+          std::memcpy(row + a, r.in + (a - from), std::size_t(b - a) * sizeof(std::uint32_t));
         });
-      } else if (!visible.rows) {
-        blend(r.in + r.lo, row + (r.lo + shift), r.hi - r.lo);
       } else {
-        visible.runs(r.y, r.lo + shift, r.hi + shift, hidden_bits::kBlendGap,
-                     [&](int a, int b) { blend(r.in + (a - shift), row + a, b - a); });
+        visible.runs(ys[i], from, from + r.n, hidden_bits::kBlendGap,
+                     [&](int a, int b) { blend(r.in + (a - from), row + a, b - a); });
       }
     }
   }

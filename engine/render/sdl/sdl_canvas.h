@@ -115,7 +115,7 @@ class SdlCanvas final : public Canvas {
     // where the image's row is that wide (`inBlocks`), for pictures of
     // whole rows in step with the pixels.
     std::vector<Span> blocks;
-    static Span inBlocks(Span s, int lo, int hi);  // s within [lo, hi), stretched within it
+    static Span inBlocks(Span s, int lo, int hi);  // s within [lo, hi), stretched within it; {lo, lo}: none
     // Per row: the longest run of texels of alpha 255, [lo, hi).
     std::vector<Span> opaqueRuns;
     // The largest rectangle of texels of alpha 255, columns and rows
@@ -181,6 +181,9 @@ class SdlCanvas final : public Canvas {
     // On the texel grid and axis-aligned: the texel row of output row y in
     // 16.16, or false where the row shows none.
     bool gridRow(int y, std::int32_t& v) const;
+    // gridRow for the rows [y, y + n): whether each shows a texel row and
+    // which, clamped to [minV, maxV] (where it shows none, any row).
+    void gridRows(int y, int n, int minV, int maxV, bool* shows, int* rows) const;
   };
   // False when the picture draws nothing in the rows [bandTop, bandBottom).
   bool place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const;
