@@ -463,16 +463,19 @@ void blendModulatedSse2(const std::uint32_t* in, std::uint32_t* out, int n, cons
   blendModulatedScalar(in + i, out + i, n - i, m);
 }
 
+// The forms to use, asked for when used (not held in globals, which code
+// run before this file's set-up would find empty).
 #if CORAL_PIXEL_ROWS_AVX2
-const RowBlend::Row kBlendRow = kHasAvx2 ? blendAvx2 : blendSse2;
-const RowBlend::Row kBlendModulatedRow = kHasAvx2 ? blendModulatedAvx2 : blendModulatedSse2;
-const RowBlend::Rows kBlendRows = kHasAvx2 ? blendRowsAvx2 : eachRow<blendSse2>;
-const RowBlend::Rows kBlendModulatedRows = kHasAvx2 ? blendModulatedRowsAvx2 : eachRow<blendModulatedSse2>;
+RowBlend::Row rowFor(bool plain) {
+  return plain ? (kHasAvx2 ? blendAvx2 : blendSse2) : (kHasAvx2 ? blendModulatedAvx2 : blendModulatedSse2);
+}
+RowBlend::Rows rowsFor(bool plain) {
+  return plain ? (kHasAvx2 ? blendRowsAvx2 : eachRow<blendSse2>)
+               : (kHasAvx2 ? blendModulatedRowsAvx2 : eachRow<blendModulatedSse2>);
+}
 #else
-const RowBlend::Row kBlendRow = blendSse2;
-const RowBlend::Row kBlendModulatedRow = blendModulatedSse2;
-const RowBlend::Rows kBlendRows = eachRow<blendSse2>;
-const RowBlend::Rows kBlendModulatedRows = eachRow<blendModulatedSse2>;
+RowBlend::Row rowFor(bool plain) { return plain ? blendSse2 : blendModulatedSse2; }
+RowBlend::Rows rowsFor(bool plain) { return plain ? eachRow<blendSse2> : eachRow<blendModulatedSse2>; }
 #endif
 
 }  // namespace
@@ -618,22 +621,19 @@ void gather(const std::uint32_t* texels, int pitch, int, std::int32_t u, std::in
 namespace {
 
 void blendPlain(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) { blendScalar(in, out, n); }
-const RowBlend::Row kBlendRow = blendPlain;
-const RowBlend::Row kBlendModulatedRow = blendModulatedScalar;
-const RowBlend::Rows kBlendRows = eachRow<blendPlain>;
-const RowBlend::Rows kBlendModulatedRows = eachRow<blendModulatedScalar>;
+RowBlend::Row rowFor(bool plain) { return plain ? blendPlain : blendModulatedScalar; }
+RowBlend::Rows rowsFor(bool plain) { return plain ? eachRow<blendPlain> : eachRow<blendModulatedScalar>; }
 
 }  // namespace
 
 #endif
 
-RowBlend::RowBlend(bool plain, const Modulation& m)
-    : row_(plain ? kBlendRow : kBlendModulatedRow), rows_(plain ? kBlendRows : kBlendModulatedRows), m_(m) {}
+RowBlend::RowBlend(bool plain, const Modulation& m) : row_(rowFor(plain)), rows_(rowsFor(plain)), m_(m) {}
 
-void blend(const std::uint32_t* in, std::uint32_t* out, int n) { kBlendRow(in, out, n, {}); }
+void blend(const std::uint32_t* in, std::uint32_t* out, int n) { rowFor(true)(in, out, n, {}); }
 
 void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
-  kBlendModulatedRow(in, out, n, m);
+  rowFor(false)(in, out, n, m);
 }
 
 }  // namespace eng::pixel_rows
