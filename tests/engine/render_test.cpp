@@ -554,6 +554,21 @@ TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
     eng::pixel_rows::blendModulated(in.data() + offset, fast.data() + offset, n, m);
     eng::pixel_rows::blendModulatedScalar(in.data() + offset, slow.data() + offset, n, m);
     EXPECT_EQ(fast, slow) << "tinted and faded";
+    for (const bool plain : {true, false}) {  // the kernel picked once for many rows, one by one and in a batch
+      const eng::pixel_rows::RowBlend rows(plain, m);
+      slow = under;
+      if (plain) eng::pixel_rows::blendScalar(in.data() + offset, slow.data() + offset, n);
+      else eng::pixel_rows::blendModulatedScalar(in.data() + offset, slow.data() + offset, n, m);
+      fast = under;
+      rows(in.data() + offset, fast.data() + offset, n);
+      EXPECT_EQ(fast, slow) << "picked once, plain " << plain;
+      fast = under;
+      const int cut = n / 3;
+      const eng::pixel_rows::RowSpan batch[] = {{in.data() + offset + cut, fast.data() + offset + cut, n - cut},
+                                                {in.data() + offset, fast.data() + offset, cut}};
+      rows.rows(batch, 2);
+      EXPECT_EQ(fast, slow) << "in a batch, plain " << plain;
+    }
 
     // A line through a 50 x 40 picture (pitch 52) from a random inner point.
     const int pitch = 52, rows = 40;

@@ -65,6 +65,12 @@ void bilinearAcrossScalar(const std::uint16_t* columns, std::int32_t u, std::int
 
 namespace {
 
+// Rows in turn, by one row form.
+template <RowBlend::Row kRow>
+void eachRow(const RowSpan* rows, int count, const Modulation& m) {
+  for (int i = 0; i < count; ++i) kRow(rows[i].in, rows[i].out, rows[i].n, m);
+}
+
 // bilinearRow as the plain loop (positions in 64 bits: the step past the
 // last one may leave the 32-bit range).
 void bilinearRowPlain(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
@@ -151,8 +157,21 @@ CORAL_AVX2 inline __m256i load8(const std::uint32_t* p) {
 }
 CORAL_AVX2 inline void store8(std::uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-// Each blends the leading multiple of eight pixels and returns how many.
-CORAL_AVX2 int blendAvx2(const std::uint32_t* in, std::uint32_t* out, int n) {
+// The last n < 8 pixels of a row: masked loads read zero and masked
+// stores write nothing beyond them, so the arithmetic is the blocks' own.
+CORAL_AVX2 inline __m256i tailMask8(int n) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+CORAL_AVX2 inline __m256i maskLoad8(const std::uint32_t* p, __m256i mask) {
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+CORAL_AVX2 inline void maskStore8(std::uint32_t* p, __m256i mask, __m256i v) {
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+}
+
+// Whole rows, eight pixels at a time and the tail masked (the modulation
+// unused by the plain one: both fit `RowBlend`).
+CORAL_AVX2 inline void blendAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) {
   const __m256i zero = _mm256_setzero_si256();
   int i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -164,10 +183,14 @@ CORAL_AVX2 int blendAvx2(const std::uint32_t* in, std::uint32_t* out, int n) {
     }
     store8(out + i, over8(s, _mm256_unpacklo_epi8(s, zero), _mm256_unpackhi_epi8(s, zero), load8(out + i)));
   }
-  return i;
+  if (i == n) return;
+  const __m256i mask = tailMask8(n - i);
+  const __m256i s = maskLoad8(in + i, mask);
+  if (_mm256_testz_si256(s, s)) return;
+  maskStore8(out + i, mask, over8(s, _mm256_unpacklo_epi8(s, zero), _mm256_unpackhi_epi8(s, zero), maskLoad8(out + i, mask)));
 }
 
-CORAL_AVX2 int blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
+CORAL_AVX2 inline void blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
   const __m256i zero = _mm256_setzero_si256();
   const short b = short(m.kb), g = short(m.kg), r = short(m.kr), a = short(m.ka);
   const __m256i k = _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
@@ -184,7 +207,22 @@ CORAL_AVX2 int blendModulatedAvx2(const std::uint32_t* in, std::uint32_t* out, i
     }
     store8(out + i, over8(s, sLo, sHi, load8(out + i)));
   }
-  return i;
+  if (i == n) return;
+  const __m256i mask = tailMask8(n - i);
+  const __m256i raw = maskLoad8(in + i, mask);
+  if (_mm256_testz_si256(raw, raw)) return;
+  const __m256i sLo = scale16x8(_mm256_unpacklo_epi8(raw, zero), k);
+  const __m256i sHi = scale16x8(_mm256_unpackhi_epi8(raw, zero), k);
+  maskStore8(out + i, mask, over8(_mm256_packus_epi16(sLo, sHi), sLo, sHi, maskLoad8(out + i, mask)));
+}
+
+// Batches of rows, each row's loop inlined: what is the same on every
+// row (the modulation's factors) is set up once.
+CORAL_AVX2 void blendRowsAvx2(const RowSpan* rows, int count, const Modulation& m) {
+  for (int i = 0; i < count; ++i) blendAvx2(rows[i].in, rows[i].out, rows[i].n, m);
+}
+CORAL_AVX2 void blendModulatedRowsAvx2(const RowSpan* rows, int count, const Modulation& m) {
+  for (int i = 0; i < count; ++i) blendModulatedAvx2(rows[i].in, rows[i].out, rows[i].n, m);
 }
 
 // Two pixels from their texel quads (upper pair, lower pair), one pixel per
@@ -385,14 +423,13 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
+namespace {
+
 // A zero texel leaves the pixel as it is and an opaque one replaces it, so
 // blocks of four of either need no blending.
-void blend(const std::uint32_t* in, std::uint32_t* out, int n) {
+void blendSse2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) {
   const __m128i zero = _mm_setzero_si128();
   int i = 0;
-#if CORAL_PIXEL_ROWS_AVX2
-  if (kHasAvx2) i = blendAvx2(in, out, n);
-#endif
   for (; i + 4 <= n; i += 4) {
     const __m128i s = load(in + i);
     if (allZero(s)) continue;
@@ -405,15 +442,12 @@ void blend(const std::uint32_t* in, std::uint32_t* out, int n) {
   blendScalar(in + i, out + i, n - i);
 }
 
-void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
+void blendModulatedSse2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
   const __m128i zero = _mm_setzero_si128();
   // Lanes run blue, green, red, alpha within a pixel.
   const __m128i k = _mm_setr_epi16(short(m.kb), short(m.kg), short(m.kr), short(m.ka), short(m.kb), short(m.kg),
                                    short(m.kr), short(m.ka));
   int i = 0;
-#if CORAL_PIXEL_ROWS_AVX2
-  if (kHasAvx2) i = blendModulatedAvx2(in, out, n, m);
-#endif
   for (; i + 4 <= n; i += 4) {
     const __m128i raw = load(in + i);
     if (allZero(raw)) continue;  // a zero texel stays zero when modulated
@@ -428,6 +462,23 @@ void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Mo
   }
   blendModulatedScalar(in + i, out + i, n - i, m);
 }
+
+// The forms to use, asked for when used (not held in globals, which code
+// run before this file's set-up would find empty).
+#if CORAL_PIXEL_ROWS_AVX2
+RowBlend::Row rowFor(bool plain) {
+  return plain ? (kHasAvx2 ? blendAvx2 : blendSse2) : (kHasAvx2 ? blendModulatedAvx2 : blendModulatedSse2);
+}
+RowBlend::Rows rowsFor(bool plain) {
+  return plain ? (kHasAvx2 ? blendRowsAvx2 : eachRow<blendSse2>)
+               : (kHasAvx2 ? blendModulatedRowsAvx2 : eachRow<blendModulatedSse2>);
+}
+#else
+RowBlend::Row rowFor(bool plain) { return plain ? blendSse2 : blendModulatedSse2; }
+RowBlend::Rows rowsFor(bool plain) { return plain ? eachRow<blendSse2> : eachRow<blendModulatedSse2>; }
+#endif
+
+}  // namespace
 
 namespace {
 
@@ -567,12 +618,22 @@ void gather(const std::uint32_t* texels, int pitch, int, std::int32_t u, std::in
   gatherScalar(texels, pitch, u, v, du, dv, n, out);
 }
 
-void blend(const std::uint32_t* in, std::uint32_t* out, int n) { blendScalar(in, out, n); }
+namespace {
 
-void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
-  blendModulatedScalar(in, out, n, m);
-}
+void blendPlain(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) { blendScalar(in, out, n); }
+RowBlend::Row rowFor(bool plain) { return plain ? blendPlain : blendModulatedScalar; }
+RowBlend::Rows rowsFor(bool plain) { return plain ? eachRow<blendPlain> : eachRow<blendModulatedScalar>; }
+
+}  // namespace
 
 #endif
+
+RowBlend::RowBlend(bool plain, const Modulation& m) : row_(rowFor(plain)), rows_(rowsFor(plain)), m_(m) {}
+
+void blend(const std::uint32_t* in, std::uint32_t* out, int n) { rowFor(true)(in, out, n, {}); }
+
+void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
+  rowFor(false)(in, out, n, m);
+}
 
 }  // namespace eng::pixel_rows

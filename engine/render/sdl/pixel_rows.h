@@ -46,6 +46,29 @@ void blendScalar(const std::uint32_t* in, std::uint32_t* out, int n);
 void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m);
 void blendModulatedScalar(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m);
 
+// `blend` (plain) or `blendModulated` by `m`, picked once for many rows:
+// each row, or each batch of rows, is one call of the processor's fastest
+// form, with no choosing.
+struct RowSpan {
+  const std::uint32_t* in;
+  std::uint32_t* out;
+  int n;
+};
+class RowBlend {
+ public:
+  using Row = void (*)(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m);
+  using Rows = void (*)(const RowSpan* rows, int count, const Modulation& m);
+  RowBlend(bool plain, const Modulation& m);
+  void operator()(const std::uint32_t* in, std::uint32_t* out, int n) const { row_(in, out, n, m_); }
+  // rows[i] for i < count, in turn.
+  void rows(const RowSpan* rows, int count) const { rows_(rows, count, m_); }
+
+ private:
+  Row row_;
+  Rows rows_;
+  Modulation m_;
+};
+
 // out[i] = texels[(v_i >> 16) * pitch + (u_i >> 16)] for i < n, along the
 // 16.16 positions u_i = u + i * du, v_i = v + i * dv, each of which must be
 // inside the picture: 0 <= u_i >> 16 < pitch, 0 <= v_i >> 16 < rows.

@@ -449,6 +449,7 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
           heights[std::size_t(x)] = a == 255 ? heights[std::size_t(x)] + 1 : 0;
         }
         if (span.lo >= span.hi) span = {};
+        t.blocks.push_back(Texture::inBlocks(span, 0, t.width));
         for (int x = 0; x <= t.width; ++x) {
           const int h = x < t.width ? heights[std::size_t(x)] : 0;
           while (!stack.empty() && heights[std::size_t(stack.back())] >= h) {
@@ -550,6 +551,17 @@ bool SdlCanvas::Placement::gridRow(int y, std::int32_t& v) const {
   if (v0 < sy0 || v0 >= sy1) return false;
   v = std::int32_t(v0 * 65536.0f + 0.5f);
   return true;
+}
+
+void SdlCanvas::Placement::gridRows(int y, int n, int minV, int maxV, bool* shows, int* rows) const {
+  // gridRow's arithmetic with no branch, so several rows are worked out at
+  // once. Where a row shows a texel row its position is within [sy0, sy1)
+  // and the clamp changes nothing.
+  for (int j = 0; j < n; ++j) {
+    const float v0 = t.d * (float(y + j) + 0.5f) + t.ty;
+    shows[j] = (v0 >= sy0) & (v0 < sy1);
+    rows[j] = std::clamp(std::int32_t(std::clamp(v0, sy0, sy1) * 65536.0f + 0.5f) >> 16, minV, maxV);
+  }
 }
 
 bool SdlCanvas::place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const {
@@ -679,9 +691,10 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
   const bool fast = !scalarReference_;
   // Premultiplied: the colour factors carry the opacity too.
   const Modulation mod{tint.r * opacity / 255u, tint.g * opacity / 255u, tint.b * opacity / 255u, opacity};
+  const pixel_rows::RowBlend blend(plain, mod);
   auto blendRow = [&](const std::uint32_t* in, std::uint32_t* out, int n) {
     if (fast) {
-      plain ? pixel_rows::blend(in, out, n) : pixel_rows::blendModulated(in, out, n, mod);
+      blend(in, out, n);
     } else {
       plain ? pixel_rows::blendScalar(in, out, n) : pixel_rows::blendModulatedScalar(in, out, n, mod);
     }
@@ -698,6 +711,10 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
   if (p.filtered) {
     const bool whole = minU == 0 && minV == 0 && maxU == texture.width - 1 && maxV == texture.height - 1;
     drawFiltered(texture, t, p.texels, whole, x0, x1, y0, y1, visible, blendRow);
+    return;
+  }
+  if (fast && inStep && p.axisAligned) {
+    blitInStep(texture, p, visible, blend);
     return;
   }
 
@@ -762,14 +779,11 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
         }
         // Zero texels change nothing: only the row's span of others is
         // blended (the row code copies blocks of opaque ones).
-        const Texture::Span cover = texture.spans[std::size_t(iv)];
-        const int lo = std::max(first, cover.lo);
-        int hi = std::min(first + count, cover.hi);
-        if (lo >= hi) continue;
         // Zero texels leave pixels as they are, so the span is stretched
         // over those beyond it to whole blocks of eight where the row has
-        // them: no pixel by pixel tail.
-        hi = std::min(first + count, lo + (hi - lo + 7) / 8 * 8);
+        // them.
+        const auto [lo, hi] = Texture::inBlocks(texture.spans[std::size_t(iv)], first, first + count);
+        if (lo >= hi) continue;
         visible.runs(y, lo + shift, hi + shift, hidden_bits::kBlendGap, [&](int a, int b) { blendRow(in + (a - shift), row + a, b - a); });
         continue;
       }
@@ -803,6 +817,75 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
           blendRow(texels, out + x, n);
         }
       });
+    }
+  }
+}
+
+SdlCanvas::Texture::Span SdlCanvas::Texture::inBlocks(Span s, int lo, int hi) {
+  const int from = std::max(lo, s.lo), to = std::min(hi, s.hi);
+  if (from >= to) return {lo, lo};
+  // Past the span's end, then before its start.
+  const int blocks = (to - from + 7) & ~7;
+  const int end = std::min(hi, from + blocks);
+  return {std::max(lo, end - blocks), end};
+}
+
+void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Visible& visible,
+                           const pixel_rows::RowBlend& blend) {
+  if (p.columnsFrom >= p.columnsTo) return;
+  // What is the same on every row: texel columns [first, end) land on the
+  // pixels from x0 + columnsFrom on, pixel c + shift showing texel c.
+  const int minV = p.texels.minV, maxV = p.texels.maxV, maxU = p.texels.maxU;
+  const int first = std::clamp(p.columnsU >> 16, p.texels.minU, maxU);
+  const int end = first + std::min(p.columnsTo - p.columnsFrom, maxU - first + 1);
+  const int shift = p.x0 + p.columnsFrom - first;
+  const bool copy = p.plain && texture.opaque;
+  const bool whole = first == 0 && end == texture.width;
+  const std::uint32_t* texels = texture.origin;
+  const std::ptrdiff_t texelPitch = texture.pitch, pitch = target_->pitch;
+  std::uint8_t* const pixels = static_cast<std::uint8_t*>(target_->pixels);
+  // Each row's texels and pixels, worked out a batch of rows ahead of
+  // drawing them: the rows do not depend on each other, so their arithmetic
+  // overlaps, and with nothing hidden the batch is blended in one call.
+  constexpr int kRows = 32;
+  pixel_rows::RowSpan spans[kRows];
+  int ys[kRows];
+  for (int firstRow = p.y0; firstRow < p.y1; firstRow += kRows) {
+    const int last = std::min(p.y1, firstRow + kRows);
+    bool shows[kRows];
+    int rows[kRows];
+    p.gridRows(firstRow, last - firstRow, minV, maxV, shows, rows);
+    int n = 0;
+    for (int y = firstRow; y < last; ++y) {
+      if (!shows[y - firstRow]) continue;
+      const int iv = rows[y - firstRow];
+      // Zero texels change nothing: only the row's span of others is
+      // blended, in whole blocks of eight where it can be.
+      const Texture::Span span = copy    ? Texture::Span{first, end}
+                                 : whole ? texture.blocks[std::size_t(iv)]
+                                         : Texture::inBlocks(texture.spans[std::size_t(iv)], first, end);
+      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + y * pitch);
+      spans[n] = {texels + iv * texelPitch + span.lo, row + (span.lo + shift), span.hi - span.lo};
+      ys[n] = y;
+      n += span.lo < span.hi;
+    }
+    if (!copy && !visible.rows) {
+      blend.rows(spans, n);
+      continue;
+    }
+    for (int i = 0; i < n; ++i) {
+      // Pixel `from` of the row shows texel in[0].
+      const pixel_rows::RowSpan& r = spans[i];
+      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + ys[i] * pitch);
+      const int from = int(r.out - row);
+      if (copy) {
+        visible.runs(ys[i], from, from + r.n, hidden_bits::kCopyGap, [&](int a, int b) {
+          std::memcpy(row + a, r.in + (a - from), std::size_t(b - a) * sizeof(std::uint32_t));
+        });
+      } else {
+        visible.runs(ys[i], from, from + r.n, hidden_bits::kBlendGap,
+                     [&](int a, int b) { blend(r.in + (a - from), row + a, b - a); });
+      }
     }
   }
 }

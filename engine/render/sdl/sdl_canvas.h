@@ -50,6 +50,7 @@
 #include "engine/render/canvas.h"
 #include "engine/base/band_workers.h"
 #include "engine/render/sdl/hidden_pixels.h"
+#include "engine/render/sdl/pixel_rows.h"
 #include "engine/render/sdl/texel_regions.h"
 
 struct SDL_Renderer;
@@ -110,6 +111,11 @@ class SdlCanvas final : public Canvas {
       int lo = 0, hi = 0;
     };
     std::vector<Span> spans;
+    // The same spans stretched over zero texels to whole blocks of eight
+    // where the image's row is that wide (`inBlocks`), for pictures of
+    // whole rows in step with the pixels.
+    std::vector<Span> blocks;
+    static Span inBlocks(Span s, int lo, int hi);  // s within [lo, hi), stretched within it; {lo, lo}: none
     // Per row: the longest run of texels of alpha 255, [lo, hi).
     std::vector<Span> opaqueRuns;
     // The largest rectangle of texels of alpha 255, columns and rows
@@ -175,6 +181,9 @@ class SdlCanvas final : public Canvas {
     // On the texel grid and axis-aligned: the texel row of output row y in
     // 16.16, or false where the row shows none.
     bool gridRow(int y, std::int32_t& v) const;
+    // gridRow for the rows [y, y + n): whether each shows a texel row and
+    // which, clamped to [minV, maxV] (where it shows none, any row).
+    void gridRows(int y, int n, int minV, int maxV, bool* shows, int* rows) const;
   };
   // False when the picture draws nothing in the rows [bandTop, bandBottom).
   bool place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const;
@@ -206,6 +215,9 @@ class SdlCanvas final : public Canvas {
   void hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& hidden) const;
   // One placed picture into its band, where `visible` lets it.
   void blitDirect(const Blit& blit, const Placement& p, const Visible& visible);
+  // blitDirect's fast form for a picture on the texel grid, unturned and in
+  // step with the pixels along its rows.
+  void blitInStep(const Texture& texture, const Placement& p, const Visible& visible, const pixel_rows::RowBlend& blend);
   // The rows [y0, y1) and columns [x0, x1) of a picture sampled between
   // texels through `t` (output pixels to texels), blended by `blendRow`.
   template <class BlendRow>
