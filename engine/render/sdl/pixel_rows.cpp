@@ -346,13 +346,11 @@ struct BlendLine {
   const std::uint32_t* below;
   std::int32_t u, v, du, dv;
   __m256i dus, dvs, factors;
-  // The samples of pixels at .. at + 7 (all on the line).
-  CORAL_AVX2 __m256i sample8(int at) const {
-    const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(along(u, du, at)), dus);
-    const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(along(v, dv, at)), dvs);
-    __m256i quads[4];
+  // The positions and texel quads of pixels at .. at + 7 (all on the line).
+  CORAL_AVX2 void quadsAt(int at, __m256i& us, __m256i& vs, __m256i* quads) const {
+    us = _mm256_add_epi32(_mm256_set1_epi32(along(u, du, at)), dus);
+    vs = _mm256_add_epi32(_mm256_set1_epi32(along(v, dv, at)), dvs);
     texelQuads(texels, below, us, vs, factors, quads);
-    return bilinear8(quads, us, vs);
   }
   static std::int32_t along(std::int32_t p, std::int32_t d, int k) {
     return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
@@ -403,9 +401,14 @@ CORAL_AVX2 void bilinearBlendRowAvx2(const std::uint32_t* texels, int pitch, std
   }
   flat.from = std::max(flat.from, 0), flat.to = std::min(flat.to, n);
   const int before = (flat.from + 7) >> 3, after = (n - flat.to + 7) >> 3;
+  // The blocks sampled: `blocks` of them, the first `lead` from the row's
+  // start and the others from `resume` on, the last one's lanes `last`
+  // kept.
+  int blocks = (n + 7) >> 3, lead = n >> 3, resume = n - 8;
+  __m256i last = _mm256_set1_epi32(-1);
   if (flat.to - flat.from >= 8 && 8 * before <= n - 8 * after) {
-    for (int at = 0; at < 8 * before; at += 8) overBlock8<Modulated>(line.sample8(at), k, out + at);
     const int from = 8 * before, to = n - 8 * after;
+    blocks = before + after, lead = before, resume = to;
     const std::uint32_t value = Modulated ? m.apply(flat.value) : flat.value;
     const __m256i values = _mm256_set1_epi32(int(value));
     int at = from;
@@ -422,12 +425,28 @@ CORAL_AVX2 void bilinearBlendRowAvx2(const std::uint32_t* texels, int pitch, std
       const int start = std::max(0, to - 8);
       overBlock8<false>(_mm256_and_si256(values, lanesBetween(at - start, to - start)), k, out + start);
     }
-    for (int at = to; at < n; at += 8) overBlock8<Modulated>(line.sample8(at), k, out + at);
-    return;
+  } else if (n % 8) {
+    // The last eight end at n, without the lanes the block before did.
+    last = lanesBetween(8 - n % 8, 8);
   }
-  int at = 0;
-  for (; at + 8 <= n; at += 8) overBlock8<Modulated>(line.sample8(at), k, out + at);
-  if (at < n) overBlock8<Modulated>(_mm256_and_si256(line.sample8(n - 8), lanesBetween(at - (n - 8), 8)), k, out + n - 8);
+  if (blocks == 0) return;
+  // Each block's texels are loaded before the one before it is sampled,
+  // so the loads overlap the arithmetic even where a branch on the last
+  // block's values went wrong.
+  auto at = [&](int b) { return b < lead ? 8 * b : resume + 8 * (b - lead); };
+  __m256i us, vs, quads[4];
+  line.quadsAt(at(0), us, vs, quads);
+  for (int b = 0;; ++b) {
+    __m256i nextUs = us, nextVs = vs, nextQuads[4] = {quads[0], quads[1], quads[2], quads[3]};
+    const bool more = b + 1 < blocks;
+    if (more) line.quadsAt(at(b + 1), nextUs, nextVs, nextQuads);
+    __m256i samples = bilinear8(quads, us, vs);
+    if (!more) samples = _mm256_and_si256(samples, last);
+    overBlock8<Modulated>(samples, k, out + at(b));
+    if (!more) return;
+    us = nextUs, vs = nextVs;
+    for (int q = 0; q < 4; ++q) quads[q] = nextQuads[q];
+  }
 }
 
 // bilinearDown eight texels at a time; returns how many it did.
