@@ -932,8 +932,9 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
   const std::int64_t uTop = uFirst + (rowsFrom - y0) * duRow, vTop = vFirst + (rowsFrom - y0) * dvRow;
   RowSteps uReach(uTop, duRow, du, fixedAt(drawn.minX - 1), fixedAt(drawn.maxX + 1) - 1);
   RowSteps vReach(vTop, dvRow, dv, fixedAt(drawn.minY - 1), fixedAt(drawn.maxY + 1) - 1);
-  RowSteps uInside(uTop, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
-  RowSteps vInside(vTop, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
+  // (Only for part of the image: setting them up takes divisions.)
+  RowSteps uInside = whole ? RowSteps(0, 0, 0, 0, 0) : RowSteps(uTop, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
+  RowSteps vInside = whole ? RowSteps(0, 0, 0, 0, 0) : RowSteps(vTop, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
   const pixel_rows::BilinearBlendRow blendSamples = pixel_rows::bilinearBlendRowFor(modulation != nullptr);
   const Modulation unmodulated{255, 255, 255, 255};
   const Modulation& mod = modulation ? *modulation : unmodulated;
