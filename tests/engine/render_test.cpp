@@ -575,8 +575,8 @@ TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
 // Sampling between texels, the fast rows against the plain sums: along any
 // line inside a picture with a clear border (so from column and row -1 on),
 // for every length (the eight-wide form, its overlapping last block, the
-// four-wide form and the plain tail), and rows of an unturned picture
-// blended down and then across.
+// four-wide form and the plain tail), the same sampled and blended in one
+// go, and rows of an unturned picture blended down and then across.
 TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
   srand48(5);
   const int w = 37, h = 23, pitch = w + 2;
@@ -944,9 +944,10 @@ TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
 // Pictures whose clear margins and flat parts have different shapes (a
 // soft disc, one clear on one side only, a flat one with a single different
 // texel inside, one flat up to its edges, a flat diamond, part of a
-// picture), turned by many angles, scaled, faded, tinted and off the pixel
-// grid, hold every byte of the reference: a fast path that bounds a row's
-// clear or flat pixels one texel wrong along any axis or diagonal differs.
+// picture), turned by many angles, scaled, faded, tinted, off the pixel
+// grid and across the frame's edges, hold every byte of the reference: a
+// fast path that bounds a row's clear or flat pixels one texel wrong along
+// any axis or diagonal differs.
 TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTheScalarReference) {
   auto picture = [](int w, int h, auto texel) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
