@@ -590,8 +590,8 @@ TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
 // Sampling between texels, the fast rows against the plain sums: along any
 // line inside a picture with a clear border (so from column and row -1 on),
 // for every length (the eight-wide form, its overlapping last block, the
-// four-wide form and the plain tail), and rows of an unturned picture
-// blended down and then across.
+// four-wide form and the plain tail), the same sampled and blended in one
+// go, and rows of an unturned picture blended down and then across.
 TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
   srand48(5);
   const int w = 37, h = 23, pitch = w + 2;
@@ -603,6 +603,47 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
   for (int y = 0; y < h; ++y)
     std::copy_n(inner.begin() + y * w, w, padded.begin() + (y + 1) * pitch + 1);
   const std::uint32_t* origin = padded.data() + pitch + 1;
+  // Sampled and blended in one go, plain and tinted and faded, against the
+  // plain sums blended by the plain loops, over random pixels: told of no
+  // flat run, of the longest run of pixels whose four texels are all one
+  // value (clear, opaque or neither), and of either half of it.
+  const eng::pixel_rows::BilinearBlendRow blendPlain = eng::pixel_rows::bilinearBlendRowFor(false);
+  const eng::pixel_rows::BilinearBlendRow blendModulated = eng::pixel_rows::bilinearBlendRowFor(true);
+  auto sampledAndBlended = [&](std::int32_t u, std::int32_t v, std::int32_t du, std::int32_t dv, int n) {
+    std::vector<std::uint32_t> plain(static_cast<std::size_t>(n));
+    eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, n, plain.data());
+    eng::pixel_rows::FlatRun longest;
+    int start = -1;
+    for (int i = 0; i < n; ++i) {
+      const std::int64_t ui = u + std::int64_t(i) * du, vi = v + std::int64_t(i) * dv;
+      const std::uint32_t* q = origin + (vi >> 16) * pitch + (ui >> 16);
+      if (q[0] != q[1] || q[0] != q[pitch] || q[0] != q[pitch + 1]) {
+        start = -1;
+        continue;
+      }
+      if (start < 0 || q[0] != origin[((v + std::int64_t(start) * dv) >> 16) * pitch + ((u + std::int64_t(start) * du) >> 16)])
+        start = i;
+      if (i + 1 - start > longest.to - longest.from) longest = {start, i + 1, q[0]};
+    }
+    const int middle = (longest.from + longest.to) / 2;
+    const eng::pixel_rows::FlatRun runs[] = {
+        {}, longest, {longest.from, middle, longest.value}, {middle, longest.to, longest.value}};
+    const eng::pixel_rows::Modulation m{std::uint32_t(lrand48() % 256), std::uint32_t(lrand48() % 256),
+                                        std::uint32_t(lrand48() % 256), std::uint32_t(lrand48() % 256)};
+    for (const eng::pixel_rows::FlatRun& run : runs) {
+      const std::vector<std::uint32_t> under = randomTexels(n);
+      std::vector<std::uint32_t> got = under, want = under;
+      blendPlain(origin, pitch, u, v, du, dv, n, got.data(), run, m);
+      eng::pixel_rows::blendScalar(plain.data(), want.data(), n);
+      EXPECT_EQ(got, want) << "plain, " << n << " from " << u << ", " << v << " by " << du << ", " << dv << " told ["
+                           << run.from << ", " << run.to << ")";
+      got = want = under;
+      blendModulated(origin, pitch, u, v, du, dv, n, got.data(), run, m);
+      eng::pixel_rows::blendModulatedScalar(plain.data(), want.data(), n, m);
+      EXPECT_EQ(got, want) << "modulated, " << n << " from " << u << ", " << v << " by " << du << ", " << dv
+                           << " told [" << run.from << ", " << run.to << ")";
+    }
+  };
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
     const int n = 1 + int(lrand48() % 40);
@@ -619,6 +660,7 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
     eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, inside, fast.data());
     eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, inside, plain.data());
     EXPECT_EQ(fast, plain) << "a line of " << inside;
+    sampledAndBlended(u, v, du, dv, inside);
     // Told that a run of pixels samples to one value, the row may store
     // that value there instead of sampling, never anywhere else: with a
     // value no sum gives, each pixel in the run is it or the sum, each one
@@ -675,8 +717,21 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
           eng::pixel_rows::bilinearRow(origin, pitch, u, v, du, dv, n, fast.data());
           eng::pixel_rows::bilinearRowClipped(origin, pitch, 0, w - 1, 0, h - 1, u, v, du, dv, n, plain.data());
           EXPECT_EQ(fast, plain) << n << " from " << u << ", " << v << " by " << du << ", " << dv;
+          sampledAndBlended(u, v, du, dv, n);
         }
       }
+  // Long lines of short steps, mostly through the flat parts, so that
+  // flat runs of many blocks lie inside them, from and to their ends.
+  for (int round = 0; round < 3000; ++round) {
+    const std::int32_t du = std::int32_t(lrand48() % 80000) - 40000, dv = std::int32_t(lrand48() % 80000) - 40000;
+    const std::int32_t u = std::int32_t(lrand48() % (w << 16)) - 65536, v = std::int32_t(lrand48() % (h << 16)) - 65536;
+    int n = 0;
+    for (const int most = 1 + int(lrand48() % 80); n < most; ++n) {
+      const std::int64_t ui = u + std::int64_t(n) * du, vi = v + std::int64_t(n) * dv;
+      if (ui < -65536 || vi < -65536 || (ui >> 16) >= w || (vi >> 16) >= h) break;
+    }
+    sampledAndBlended(u, v, du, dv, n);
+  }
   // The far columns of a picture 32767 texels wide and the far rows of one
   // 32768 rows tall, up to column and row 32766, where texel indices made
   // from 16-bit halves would go wrong first, along lines either way.
@@ -904,9 +959,10 @@ TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
 // Pictures whose clear margins and flat parts have different shapes (a
 // soft disc, one clear on one side only, a flat one with a single different
 // texel inside, one flat up to its edges, a flat diamond, part of a
-// picture), turned by many angles, scaled, faded, tinted and off the pixel
-// grid, hold every byte of the reference: a fast path that bounds a row's
-// clear or flat pixels one texel wrong along any axis or diagonal differs.
+// picture), turned by many angles, scaled, faded, tinted, off the pixel
+// grid and across the frame's edges, hold every byte of the reference: a
+// fast path that bounds a row's clear or flat pixels one texel wrong along
+// any axis or diagonal differs.
 TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTheScalarReference) {
   auto picture = [](int w, int h, auto texel) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
@@ -974,6 +1030,19 @@ TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTh
                                        look.opacity);
             ++i;
           }
+        // Centred on each edge of the frame, so that rows start or end
+        // inside their flat parts.
+        const eng::Vec2 centres[] = {{0.3f, 60}, {239.6f, 90}, {100, 0.4f}, {150, 159.7f}};
+        for (std::size_t k = 0; k < std::size(centres); ++k) {
+          const auto& [image, source] = shapes[shape];
+          const float r = float(20 + 35 * k) * 3.14159265f / 180;
+          const float a = std::cos(r) * scale, b = std::sin(r) * scale;
+          const float hw = source.size.width / 2, hh = source.size.height / 2;
+          const eng::Affine at{a, b, -b, a, centres[k].x - (a * hw - b * hh), centres[k].y - (b * hw + a * hh)};
+          const Look& look = looks[k % std::size(looks)];
+          device->canvas().drawImage(*image, source, {0, 0, source.size.width, source.size.height}, at, look.tint,
+                                     look.opacity);
+        }
       }
       auto fast = fastDevice->readFrame(), slow = slowDevice->readFrame();
       ASSERT_TRUE(fast && slow);
@@ -1006,6 +1075,17 @@ TEST_F(RenderTest, PicturesUnderOpaqueOnesDrawTheSamePixelsAsTheScalarReference)
   });
   const auto almost = picture(160, 160, [](int x, int y) { return x == 80 && y == 80 ? 254 : 255; });
   const auto soft = picture(64, 64, [](int x, int y) { return std::min(255, 8 * std::min({x, y, 63 - x, 63 - y})); });
+  // One colour inside a soft edge: sampled turned, most of each row is the one value.
+  const auto disc = [] {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 90, 90, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 90; ++x) {
+        const float d = std::hypot(float(x) - 44.5f, float(y) - 44.5f);
+        auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+        p[0] = 40, p[1] = 170, p[2] = 220, p[3] = (unsigned char)(d < 38 ? 255 : d < 45 ? (45 - d) * 36 : 0);
+      }
+    return std::make_shared<eng::Image>(s, "disc");
+  }();
   // Under every scene, alternately: a pixel wrongly left undrawn keeps the
   // last scene's colour.
   const auto white = eng::Image::solid(400, 300, kWhite, "white");
@@ -1039,6 +1119,10 @@ TEST_F(RenderTest, PicturesUnderOpaqueOnesDrawTheSamePixelsAsTheScalarReference)
       {{almost.get(), whole(*almost), eng::Affine::translation(120, 70)}},                    // one texel of 254
       {{almost.get(), whole(*almost), turned(25, 1, 160, 40)}},
       {{almost.get(), whole(*almost), eng::Affine{1.5f, 0, 0, 1.5f, 80, 30}}},
+      // Turned ones of one colour under holes: runs of them visible inside their flat parts.
+      {{disc.get(), whole(*disc), turned(33, 1.6f, 60, 40)},
+       {disc.get(), whole(*disc), turned(-20, 1, 200, 90), tint, 170},
+       {holes.get(), whole(*holes), turned(4, 1.1f, 50, 30)}},
       // Several at once, each partly over the others.
       {{opaque.get(), whole(*opaque), eng::Affine::translation(0, 0)},
        {holes.get(), whole(*holes), turned(10, 1, 120, 40)},

@@ -1,5 +1,7 @@
 #include "engine/render/sdl/pixel_rows.h"
 
+#include <algorithm>
+
 // The one place that picks the row code: SSE2 (always there on x86_64) or
 // the plain loops on other targets.
 //
@@ -277,7 +279,7 @@ CORAL_AVX2 inline void texelQuads(const std::uint32_t* texels, const std::uint32
 }
 
 // Eight pixels of bilinearRow from their texel quads and positions.
-CORAL_AVX2 inline void bilinear8(const __m256i* quads, __m256i us, __m256i vs, std::uint32_t* out) {
+CORAL_AVX2 inline __m256i bilinear8(const __m256i* quads, __m256i us, __m256i vs) {
   // Four equal texels sample to themselves (the weights sum to 128 * 128),
   // so eight pixels among texels of one value, clear or a flat colour, are
   // that value without the arithmetic.
@@ -285,10 +287,7 @@ CORAL_AVX2 inline void bilinear8(const __m256i* quads, __m256i us, __m256i vs, s
   const __m256i any = _mm256_or_si256(
       _mm256_or_si256(_mm256_xor_si256(quads[0], first), _mm256_xor_si256(quads[1], first)),
       _mm256_or_si256(_mm256_xor_si256(quads[2], first), _mm256_xor_si256(quads[3], first)));
-  if (_mm256_testz_si256(any, any)) {
-    store8(out, first);
-    return;
-  }
+  if (_mm256_testz_si256(any, any)) return first;
   const __m256i mask = _mm256_set1_epi32(int(kWeightMask));
   const __m256i fx = _mm256_and_si256(_mm256_srli_epi32(us, kWeightShift), mask);
   const __m256i fy = _mm256_and_si256(_mm256_srli_epi32(vs, kWeightShift), mask);
@@ -301,7 +300,7 @@ CORAL_AVX2 inline void bilinear8(const __m256i* quads, __m256i us, __m256i vs, s
   const __m256i r1 = bilinear2(quads[1], _mm256_shuffle_epi32(wy, 0x55), _mm256_shuffle_epi32(wx, 0x55));
   const __m256i r2 = bilinear2(quads[2], _mm256_shuffle_epi32(wy, 0xAA), _mm256_shuffle_epi32(wx, 0xAA));
   const __m256i r3 = bilinear2(quads[3], _mm256_shuffle_epi32(wy, 0xFF), _mm256_shuffle_epi32(wx, 0xFF));
-  store8(out, _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3)));
+  return _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
 }
 
 // bilinearRow for n >= 8, eight pixels at a time; the last eight end at n,
@@ -343,13 +342,148 @@ CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int
     }
     if (next >= 0 && !nextFlat) texelQuads(texels, below, nextUs, nextVs, factors, nextQuads);
     if (atFlat) store8(out + at, flatValue);
-    else bilinear8(quads, us, vs, out + at);
+    else store8(out + at, bilinear8(quads, us, vs));
     if (next < 0) return;
     at = next;
     atFlat = nextFlat;
     us = nextUs;
     vs = nextVs;
     for (int k = 0; k < 4; ++k) quads[k] = nextQuads[k];
+  }
+}
+
+// "Source over" of eight samples onto out[0, 8), as blendAvx2 does it, or
+// (`Modulated`) tinted and faded by the factors `k` first, as
+// blendModulatedAvx2 does it.
+template <bool Modulated>
+CORAL_AVX2 inline void overBlock8(__m256i raw, __m256i k, std::uint32_t* out) {
+  if (_mm256_testz_si256(raw, raw)) return;
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i sLo = _mm256_unpacklo_epi8(raw, zero), sHi = _mm256_unpackhi_epi8(raw, zero), s = raw;
+  if constexpr (Modulated) {
+    sLo = scale16x8(sLo, k);
+    sHi = scale16x8(sHi, k);
+    s = _mm256_packus_epi16(sLo, sHi);
+  }
+  if (allOpaque8(s)) {
+    store8(out, s);
+    return;
+  }
+  store8(out, over8(s, sLo, sHi, load8(out)));
+}
+
+// The lanes k of eight with lo <= k < hi.
+CORAL_AVX2 inline __m256i lanesBetween(int lo, int hi) {
+  const __m256i k = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(hi), k), _mm256_cmpgt_epi32(k, _mm256_set1_epi32(lo - 1)));
+}
+
+// bilinearBlendRow's sampling: the texels, the line and its steps.
+struct BlendLine {
+  const std::uint32_t* texels;
+  const std::uint32_t* below;
+  std::int32_t u, v, du, dv;
+  __m256i dus, dvs, factors;
+  // The positions and texel quads of pixels at .. at + 7 (all on the line).
+  CORAL_AVX2 void quadsAt(int at, __m256i& us, __m256i& vs, __m256i* quads) const {
+    us = _mm256_add_epi32(_mm256_set1_epi32(along(u, du, at)), dus);
+    vs = _mm256_add_epi32(_mm256_set1_epi32(along(v, dv, at)), dvs);
+    texelQuads(texels, below, us, vs, factors, quads);
+  }
+  static std::int32_t along(std::int32_t p, std::int32_t d, int k) {
+    return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
+  }
+};
+
+// bilinearBlendRow: the samples go straight from registers into the row.
+// With a flat run of at least eight pixels, the blocks of eight before it
+// are sampled from the row's start, those after it so that they end at the
+// row's end, and the pixels between are the run's value, stored (opaque)
+// or blended, with no texel read. Otherwise, or where those blocks would
+// meet, every block is sampled, the last eight ending at n with the lanes
+// already done left out (a zero sample leaves a pixel as it is); fewer than
+// eight pixels are read and written through a mask.
+template <bool Modulated>
+CORAL_AVX2 void bilinearBlendRowAvx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
+                                     std::int32_t du, std::int32_t dv, int n, std::uint32_t* out, FlatRun flat,
+                                     const Modulation& m) {
+  const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i k = _mm256_setzero_si256();
+  if constexpr (Modulated) {
+    const short b = short(m.kb), g = short(m.kg), r = short(m.kr), a = short(m.ka);
+    k = _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
+  }
+  const BlendLine line{texels,
+                       texels + pitch,
+                       u,
+                       v,
+                       du,
+                       dv,
+                       _mm256_mullo_epi32(_mm256_set1_epi32(du), steps),
+                       _mm256_mullo_epi32(_mm256_set1_epi32(dv), steps),
+                       _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u))};
+  if (n < 8) {
+    if (n <= 0) return;
+    // Lanes past the row repeat its last pixel's position and are left out.
+    const __m256i keep = lanesBetween(0, n);
+    const __m256i clampedSteps = _mm256_min_epi32(steps, _mm256_set1_epi32(n - 1));
+    const __m256i us = _mm256_add_epi32(_mm256_set1_epi32(u), _mm256_mullo_epi32(_mm256_set1_epi32(du), clampedSteps));
+    const __m256i vs = _mm256_add_epi32(_mm256_set1_epi32(v), _mm256_mullo_epi32(_mm256_set1_epi32(dv), clampedSteps));
+    __m256i quads[4];
+    texelQuads(texels, texels + pitch, us, vs, line.factors, quads);
+    alignas(32) std::uint32_t pixels[8];
+    store8(pixels, _mm256_maskload_epi32(reinterpret_cast<const int*>(out), keep));
+    overBlock8<Modulated>(_mm256_and_si256(bilinear8(quads, us, vs), keep), k, pixels);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), keep, load8(pixels));
+    return;
+  }
+  flat.from = std::max(flat.from, 0), flat.to = std::min(flat.to, n);
+  const int before = (flat.from + 7) >> 3, after = (n - flat.to + 7) >> 3;
+  // The blocks sampled: `blocks` of them, the first `lead` from the row's
+  // start and the others from `resume` on, the last one's lanes `last`
+  // kept.
+  int blocks = (n + 7) >> 3, lead = n >> 3, resume = n - 8;
+  __m256i last = _mm256_set1_epi32(-1);
+  if (flat.to - flat.from >= 8 && 8 * before <= n - 8 * after) {
+    const int from = 8 * before, to = n - 8 * after;
+    blocks = before + after, lead = before, resume = to;
+    const std::uint32_t value = Modulated ? m.apply(flat.value) : flat.value;
+    const __m256i values = _mm256_set1_epi32(int(value));
+    int at = from;
+    if (value >> 24 == 255) {
+      for (; at + 8 <= to; at += 8) store8(out + at, values);
+      // The last eight of the run over pixels of it already stored.
+      if (at < to && to - from >= 8) store8(out + to - 8, values), at = to;
+    } else {
+      for (; at + 8 <= to; at += 8) overBlock8<false>(values, k, out + at);
+    }
+    if (at < to) {
+      // Fewer than eight: the eight within the row ending at `to` (or from
+      // its start), blended only at [at, to).
+      const int start = std::max(0, to - 8);
+      overBlock8<false>(_mm256_and_si256(values, lanesBetween(at - start, to - start)), k, out + start);
+    }
+  } else if (n % 8) {
+    // The last eight end at n, without the lanes the block before did.
+    last = lanesBetween(8 - n % 8, 8);
+  }
+  if (blocks == 0) return;
+  // Each block's texels are loaded before the one before it is sampled,
+  // so the loads overlap the arithmetic even where a branch on the last
+  // block's values went wrong.
+  auto at = [&](int b) { return b < lead ? 8 * b : resume + 8 * (b - lead); };
+  __m256i us, vs, quads[4];
+  line.quadsAt(at(0), us, vs, quads);
+  for (int b = 0;; ++b) {
+    __m256i nextUs = us, nextVs = vs, nextQuads[4] = {quads[0], quads[1], quads[2], quads[3]};
+    const bool more = b + 1 < blocks;
+    if (more) line.quadsAt(at(b + 1), nextUs, nextVs, nextQuads);
+    __m256i samples = bilinear8(quads, us, vs);
+    if (!more) samples = _mm256_and_si256(samples, last);
+    overBlock8<Modulated>(samples, k, out + at(b));
+    if (!more) return;
+    us = nextUs, vs = nextVs;
+    for (int q = 0; q < 4; ++q) quads[q] = nextQuads[q];
   }
 }
 
@@ -634,6 +768,34 @@ void blend(const std::uint32_t* in, std::uint32_t* out, int n) { rowFor(true)(in
 
 void blendModulated(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
   rowFor(false)(in, out, n, m);
+}
+
+namespace {
+
+// bilinearBlendRow where there is no eight-wide form: sampled a batch at a
+// time into a row of samples, then blended.
+template <bool Modulated>
+void bilinearBlendRowInTwo(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
+                           std::int32_t dv, int n, std::uint32_t* out, FlatRun flat, const Modulation& m) {
+  constexpr int kBatch = 64;
+  std::uint32_t samples[kBatch];
+  for (int x = 0; x < n; x += kBatch) {
+    const int count = std::min(kBatch, n - x);
+    bilinearRow(texels, pitch, std::int32_t(std::uint32_t(u) + std::uint32_t(du) * std::uint32_t(x)),
+                std::int32_t(std::uint32_t(v) + std::uint32_t(dv) * std::uint32_t(x)), du, dv, count, samples,
+                {flat.from - x, flat.to - x, flat.value});
+    if constexpr (Modulated) blendModulated(samples, out + x, count, m);
+    else blend(samples, out + x, count);
+  }
+}
+
+}  // namespace
+
+BilinearBlendRow bilinearBlendRowFor(bool modulated) {
+#if CORAL_PIXEL_ROWS_AVX2
+  if (kHasAvx2) return modulated ? bilinearBlendRowAvx2<true> : bilinearBlendRowAvx2<false>;
+#endif
+  return modulated ? bilinearBlendRowInTwo<true> : bilinearBlendRowInTwo<false>;
 }
 
 }  // namespace eng::pixel_rows

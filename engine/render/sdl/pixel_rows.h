@@ -122,6 +122,18 @@ struct FlatRun {
 };
 void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
                  std::int32_t dv, int n, std::uint32_t* out, FlatRun flat = {});
+// A row of a picture sampled and blended in one go, with no row of samples
+// between: out[i] = over(s_i, out[i]) for i < n, where s_i is what
+// bilinearRow gives for pixel i (with its conditions on the positions),
+// tinted and faded by `m` first when picked so. Here the pixels of `flat`
+// are not sampled at all, so it must hold only pixels that sample to its
+// value.
+using BilinearBlendRow = void (*)(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
+                                  std::int32_t du, std::int32_t dv, int n, std::uint32_t* out, FlatRun flat,
+                                  const Modulation& m);
+// The row code for plain pictures (`m` unused) or tinted and faded ones,
+// picked once for a picture.
+BilinearBlendRow bilinearBlendRowFor(bool modulated);
 // The same for any positions: texels outside columns [minU, maxU] and rows
 // [minV, maxV] count as clear (zero), so pictures get soft edges.
 void bilinearRowClipped(const std::uint32_t* texels, int pitch, int minU, int maxU, int minV, int maxV,

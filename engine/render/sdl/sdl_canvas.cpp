@@ -710,7 +710,7 @@ void SdlCanvas::blitDirect(const Blit& blit, const Placement& p, const Visible& 
 
   if (p.filtered) {
     const bool whole = minU == 0 && minV == 0 && maxU == texture.width - 1 && maxV == texture.height - 1;
-    drawFiltered(texture, t, p.texels, whole, x0, x1, y0, y1, visible, blendRow);
+    drawFiltered(texture, t, p.texels, whole, x0, x1, y0, y1, visible, plain ? nullptr : &mod, blendRow);
     return;
   }
   if (fast && inStep && p.axisAligned) {
@@ -892,7 +892,8 @@ void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Vis
 
 template <class BlendRow>
 void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox texelBox, bool whole, int x0, int x1,
-                             int y0, int y1, const Visible& visible, const BlendRow& blendRow) {
+                             int y0, int y1, const Visible& visible, const pixel_rows::Modulation* modulation,
+                             const BlendRow& blendRow) {
   const std::uint32_t* texels = texture.origin;
   const int pitch = texture.pitch;
   // Plain copies: lambdas below use them (clang 14 cannot capture bindings).
@@ -945,26 +946,45 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
     }
     return;
   }
-  // The first pixel of row y0, and the pixels of each row that reach any
-  // texel of the picture, and those whose four texels are all inside it.
   const std::int64_t uFirst = u00 + x0 * du + y0 * duRow, vFirst = v00 + x0 * dv + y0 * dvRow;
-  // Fast, only the pixels that may read a texel that is not zero are
-  // sampled: the others sample zero, which blends to nothing. A sample at
-  // (u, v) reads columns u >> 16 and one more, rows v >> 16 and one more;
-  // the sum of those floors is that of u + v or one less, their difference
-  // that of u - v or one more, so along the diagonals the bounds lie two
-  // texels out.
+  // Samples of the pixels [a, b) of row y (first pixel at u, v) where some
+  // of their texels may lie outside the picture, blended a batch at a time.
+  auto clippedRun = [&](int y, std::int64_t u, std::int64_t v, int a, int b) {
+    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
+                                                         std::ptrdiff_t(y) * target_->pitch) + x0;
+    for (int x = a; x < b; x += kBatch) {
+      const int end = std::min(b, x + kBatch);
+      pixel_rows::bilinearRowClipped(texels, pitch, minU, maxU, minV, maxV, u + x * du, v + x * dv, du, dv, end - x,
+                                     samples);
+      blendBatch(out, x, end - x);
+    }
+  };
+  if (!fast) {
+    // The reference searches for each row's ends on its own and checks
+    // every texel.
+    for (int y = y0; y < y1; ++y) {
+      const std::int64_t u = uFirst + (y - y0) * duRow, v = vFirst + (y - y0) * dvRow;
+      int from = 0, to = x1 - x0;
+      stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
+      stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
+      visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap,
+                   [&](int a, int b) { clippedRun(y, u, v, a - x0, b - x0); });
+    }
+    return;
+  }
+  // Only the pixels that may read a texel that is not zero are sampled:
+  // the others sample zero, which blends to nothing. A sample at (u, v)
+  // reads columns u >> 16 and one more, rows v >> 16 and one more; the sum
+  // of those floors is that of u + v or one less, their difference that of
+  // u - v or one more, so along the diagonals the bounds lie two texels
+  // out.
   TexelOctagon drawn = TexelOctagon::box(minU, maxU, minV, maxV);
-  if (fast && texture.regionsKnown) {
+  if (texture.regionsKnown) {
     const TexelOctagon& d = texture.drawn;
     if (d.empty()) return;
     drawn = {std::max(minU, d.minX), std::min(maxU, d.maxX), std::max(minV, d.minY), std::min(maxV, d.maxY),
              d.minS, d.maxS, d.minD, d.maxD};
   }
-  RowSteps uReach(uFirst, duRow, du, fixedAt(drawn.minX - 1), fixedAt(drawn.maxX + 1) - 1);
-  RowSteps vReach(vFirst, dvRow, dv, fixedAt(drawn.minY - 1), fixedAt(drawn.maxY + 1) - 1);
-  RowSteps uInside(uFirst, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
-  RowSteps vInside(vFirst, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
   // And the pixels whose four texels all lie in the texture's region of
   // one value (within the picture): their weights sum to one, so they
   // sample exactly that value. Bounds the other way round: one texel in
@@ -972,7 +992,7 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
   const TexelOctagon& f = texture.flat;
   const TexelOctagon flat{std::max(minU, f.minX), std::min(maxU, f.maxX), std::max(minV, f.minY),
                           std::min(maxV, f.maxY), f.minS, f.maxS, f.minD, f.maxD};
-  const bool flatToo = fast && texture.regionsKnown && !flat.empty();
+  const bool flatToo = texture.regionsKnown && !flat.empty();
   const std::uint32_t flatValue = texture.flatValue;
   // Along the axes `out` texels beyond the octagon, along the diagonals
   // `diagonalOut`.
@@ -986,81 +1006,73 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
   };
   const OctagonRows reachRows = octagonRows(drawn, 1, 2, OctagonRows::Grow);
   const OctagonRows flatRows = octagonRows(flat, 0, -1, OctagonRows::Shrink);
-  const int reachRowsFrom = y0 + reachRows.rowsFrom(), reachRowsTo = y0 + reachRows.rowsTo();
+  const int rowsFrom = std::max(y0, y0 + reachRows.rowsFrom()), rowsTo = std::min(y1, y0 + reachRows.rowsTo());
   const int flatRowsFrom = y0 + flatRows.rowsFrom(), flatRowsTo = y0 + flatRows.rowsTo();
-  auto nextRow = [&] {
-    uReach.nextRow(), vReach.nextRow();
-    if (!whole) uInside.nextRow(), vInside.nextRow();
-  };
+  // The pixels of each row that reach any texel of the picture, exactly
+  // (the octagon's float bounds may take in a pixel more, which must not
+  // read beyond the border), and those whose four texels are all inside it,
+  // carried from row to row from the first row drawn.
+  const std::int64_t uTop = uFirst + (rowsFrom - y0) * duRow, vTop = vFirst + (rowsFrom - y0) * dvRow;
+  RowSteps uReach(uTop, duRow, du, fixedAt(drawn.minX - 1), fixedAt(drawn.maxX + 1) - 1);
+  RowSteps vReach(vTop, dvRow, dv, fixedAt(drawn.minY - 1), fixedAt(drawn.maxY + 1) - 1);
+  // (Only for part of the image: setting them up takes divisions.)
+  RowSteps uInside = whole ? RowSteps(0, 0, 0, 0, 0) : RowSteps(uTop, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
+  RowSteps vInside = whole ? RowSteps(0, 0, 0, 0, 0) : RowSteps(vTop, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
+  const pixel_rows::BilinearBlendRow blendSamples = pixel_rows::bilinearBlendRowFor(modulation != nullptr);
+  const Modulation unmodulated{255, 255, 255, 255};
+  const Modulation& mod = modulation ? *modulation : unmodulated;
   // Both octagons' bounds a batch of rows ahead.
   constexpr int kRows = 32;
   int reachFrom[kRows], reachTo[kRows], flatRowFrom[kRows], flatRowTo[kRows];
-  for (int y = y0; y < y1; ++y, nextRow()) {
-    const int ahead = (y - y0) % kRows;
-    if (fast && ahead == 0) {
-      const int n = std::min(kRows, y1 - y);
-      reachRows.rows(y - y0, n, reachFrom, reachTo);
-      if (flatToo) flatRows.rows(y - y0, n, flatRowFrom, flatRowTo);
-    }
-    // The row's first pixel.
-    const std::int64_t u = u00 + x0 * du + y * duRow, v = v00 + x0 * dv + y * dvRow;
-    // Pixels that may read a texel that is not zero (the reference
-    // searches for each row's ends on its own and reads every texel of the
-    // picture)...
-    int from = 0, to = x1 - x0;
-    if (fast) {
-      if (y < reachRowsFrom || y >= reachRowsTo) continue;
+  for (int top = rowsFrom; top < rowsTo; top += kRows) {
+    const int rows = std::min(kRows, rowsTo - top);
+    reachRows.rows(top - y0, rows, reachFrom, reachTo);
+    if (flatToo) flatRows.rows(top - y0, rows, flatRowFrom, flatRowTo);
+    for (int j = 0; j < rows; ++j) {
+      const int y = top + j;
+      int from = 0, to = x1 - x0;
       uReach.narrow(from, to);
       vReach.narrow(from, to);
-      from = std::max(from, reachFrom[ahead]), to = std::min(to, reachTo[ahead]);
-    } else {
-      stepsWithin(u, du, ru, fixedAt(minU - 1), fixedAt(maxU + 1) - 1, from, to);
-      stepsWithin(v, dv, rv, fixedAt(minV - 1), fixedAt(maxV + 1) - 1, from, to);
-    }
-    if (from >= to) continue;
-    // ... those sampled without checks (the reference checks every
-    // texel): all of them when the picture is the whole image, whose clear
-    // border the texels outside it come from, else those whose four texels
-    // are all inside it...
-    int inFrom = from, inTo = to;
-    if (!whole) {
-      uInside.narrow(inFrom, inTo);
-      vInside.narrow(inFrom, inTo);
-    }
-    if (!fast || inFrom >= inTo) inFrom = inTo = to;
-    // ... and among those, the ones of one value.
-    int flatFrom = inFrom, flatTo = inTo;
-    if (flatToo && y >= flatRowsFrom && y < flatRowsTo) {
-      flatFrom = std::max(flatFrom, flatRowFrom[ahead]), flatTo = std::min(flatTo, flatRowTo[ahead]);
-    } else {
-      flatTo = flatFrom;
-    }
-    std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
-                                                         std::ptrdiff_t(y) * target_->pitch) + x0;
-    // Samples of the pixels [a, b) of the batch starting at x.
-    auto clipped = [&](int x, int a, int b) {
-      if (a < b)
-        pixel_rows::bilinearRowClipped(texels, pitch, minU, maxU, minV, maxV, u + a * du, v + a * dv, du, dv, b - a,
-                                       samples + (a - x));
-    };
-    visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {
-      for (int x = runFrom - x0; x < runTo - x0; x += kBatch) {
-        const int end = std::min(runTo - x0, x + kBatch);
-        const int a = std::clamp(inFrom, x, end), b = std::clamp(inTo, a, end);
-        clipped(x, x, a);
-        if (a < b) {
-          // Inside, positions and (for more than one pixel) steps fit in 32
-          // bits; the pixels of one value are stored as it, unsampled.
-          const bool one = b - a == 1;
-          const int fa = std::clamp(flatFrom, a, b), fb = std::clamp(flatTo, fa, b);
-          pixel_rows::bilinearRow(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv),
-                                  one ? 0 : std::int32_t(du), one ? 0 : std::int32_t(dv), b - a, samples + (a - x),
-                                  {fa - a, fb - a, flatValue});
-        }
-        clipped(x, b, end);
-        blendBatch(out, x, end - x);
+      uReach.nextRow(), vReach.nextRow();
+      from = std::max(from, reachFrom[j]), to = std::min(to, reachTo[j]);
+      // Those sampled without checks: all of them when the picture is the
+      // whole image, whose clear border the texels outside it come from,
+      // else those whose four texels are all inside it...
+      int inFrom = from, inTo = to;
+      if (!whole) {
+        uInside.narrow(inFrom, inTo);
+        vInside.narrow(inFrom, inTo);
+        uInside.nextRow(), vInside.nextRow();
       }
-    });
+      if (from >= to) continue;
+      if (inFrom >= inTo) inFrom = inTo = to;
+      // ... and among those, the ones of one value.
+      int flatFrom = inFrom, flatTo = inFrom;
+      if (flatToo && y >= flatRowsFrom && y < flatRowsTo)
+        flatFrom = std::max(inFrom, flatRowFrom[j]), flatTo = std::min(inTo, flatRowTo[j]);
+      // The row's first pixel.
+      const std::int64_t u = uTop + (y - rowsFrom) * duRow, v = vTop + (y - rowsFrom) * dvRow;
+      std::uint32_t* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target_->pixels) +
+                                                           std::ptrdiff_t(y) * target_->pitch) + x0;
+      // Inside, positions and (for more than one pixel) steps fit in 32
+      // bits.
+      auto inside = [&](int a, int b) {
+        const bool one = b - a == 1;
+        blendSamples(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv), one ? 0 : std::int32_t(du),
+                     one ? 0 : std::int32_t(dv), b - a, out + a, {flatFrom - a, flatTo - a, flatValue}, mod);
+      };
+      if (whole && !visible.rows) {
+        inside(from, to);
+        continue;
+      }
+      visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {
+        const int a = runFrom - x0, b = runTo - x0;
+        const int inA = std::clamp(inFrom, a, b), inB = std::clamp(inTo, inA, b);
+        clippedRun(y, u, v, a, inA);
+        if (inA < inB) inside(inA, inB);
+        clippedRun(y, u, v, inB, b);
+      });
+    }
   }
 }
 

@@ -60,6 +60,10 @@ struct SDL_Vertex;
 
 namespace eng {
 
+namespace pixel_rows {
+struct Modulation;
+}
+
 class SdlCanvas final : public Canvas {
  public:
   // With `target` (the ARGB8888 surface a software renderer draws into)
@@ -219,11 +223,14 @@ class SdlCanvas final : public Canvas {
   // step with the pixels along its rows.
   void blitInStep(const Texture& texture, const Placement& p, const Visible& visible, const pixel_rows::RowBlend& blend);
   // The rows [y0, y1) and columns [x0, x1) of a picture sampled between
-  // texels through `t` (output pixels to texels), blended by `blendRow`.
+  // texels through `t` (output pixels to texels), blended by `blendRow`,
+  // or where sampled and blended in one go, tinted and faded by
+  // `modulation` (none: plain).
   template <class BlendRow>
   // `whole`: the picture is all of its image, so its border may be read.
   void drawFiltered(const Texture& texture, const Affine& t, TexelBox texelBox, bool whole, int x0, int x1, int y0,
-                    int y1, const Visible& visible, const BlendRow& blendRow);
+                    int y1, const Visible& visible, const pixel_rows::Modulation* modulation,
+                    const BlendRow& blendRow);
   void clearRows(int top, int bottom);
   void clearNow();
 
