@@ -1080,6 +1080,79 @@ TEST_F(RenderTest, PicturesUnderOpaqueOnesDrawTheSamePixelsAsTheScalarReference)
   EXPECT_EQ(seen.b, through(texel.b));
 }
 
+// Many small pictures with opaque parts (each hides a box of its opaque
+// pixels from those below it), over a background and over each other,
+// turned, scaled, off the pixel grid, tinted, faded (hiding nothing), cut
+// by the frame's edges, in a frame large enough to be drawn in several
+// bands: a box that reaches one pixel beyond the opaque ones, a faded or
+// tinted picture that hides, or a picture seen in one band but wholly
+// hidden in the next drawn wrongly, differs from the reference.
+TEST_F(RenderTest, SmallOpaquePicturesOverOthersDrawTheSamePixelsAsTheScalarReference) {
+  srand48(31);
+  auto picture = [](int w, int h, auto alpha) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+        p[0] = (unsigned char)(lrand48() % 256), p[1] = (unsigned char)(lrand48() % 256), p[2] = (unsigned char)(lrand48() % 256);
+        p[3] = (unsigned char)alpha(x, y);
+      }
+    return std::make_shared<eng::Image>(s, "picture");
+  };
+  const std::vector<std::shared_ptr<eng::Image>> smalls = {
+      picture(64, 64, [](int x, int y) {  // a disc with a soft edge
+        const float d = std::hypot(float(x) - 31.5f, float(y) - 31.5f);
+        return d < 28 ? 255 : d < 32 ? int((32 - d) * 63) : 0;
+      }),
+      picture(23, 37, [](int, int) { return 255; }),
+      picture(50, 30, [](int x, int) { return x < 20 ? 255 : 100; }),  // opaque on one side only
+      picture(70, 70, [](int x, int y) { return (x / 10 + y / 10) % 2 ? 255 : 0; }),
+      picture(2, 2, [](int, int) { return 255; }),
+  };
+  const auto under = eng::Image::solid(520, 330, {30, 200, 90, 255}, "under");
+  const eng::Size design{520, 330};
+  for (const eng::Size frameSize : {eng::Size{520, 330}, eng::Size{611, 347}}) {
+    auto fastDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    auto slowDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    ASSERT_TRUE(fastDevice && slowDevice);
+    dynamic_cast<eng::SdlCanvas&>(slowDevice->canvas()).setScalarReference(true);
+    for (int scene = 0; scene < 8; ++scene) {
+      SCOPED_TRACE(testing::Message() << frameSize.width << " x " << frameSize.height << ", scene " << scene);
+      for (eng::RenderDevice* device : {fastDevice.get(), slowDevice.get()}) device->beginFrame(design, kBlack);
+      // The first half of the scenes on the background, the others on the clear.
+      struct Draw {
+        const eng::Image* image;
+        eng::Affine at;
+        eng::Color3 tint;
+        std::uint8_t opacity;
+      };
+      std::vector<Draw> draws;
+      if (scene < 4) draws.push_back({under.get(), eng::Affine::identity(), {255, 255, 255}, 255});
+      for (int i = 0; i < 90; ++i) {
+        const eng::Image* im = smalls[std::size_t(lrand48() % long(smalls.size()))].get();
+        const int kind = int(lrand48() % 5);
+        const float turn = kind == 1 ? float(drand48() * 6.283) : kind == 2 ? float(lrand48() % 4) * 1.5707964f : 0.0f;
+        const float scale = kind == 3 ? float(0.5 + drand48() * 2) : 1;
+        const float off = kind == 4 ? float(drand48()) : 0;  // off the pixel grid
+        const float x = float(lrand48() % 600) - 60 + off, y = float(lrand48() % 400) - 60 + off;
+        const eng::Affine at{std::cos(turn) * scale, std::sin(turn) * scale, -std::sin(turn) * scale,
+                             std::cos(turn) * scale, x, y};
+        const int look = int(lrand48() % 4);
+        const eng::Color3 tint = look == 1 ? eng::Color3{(unsigned char)(lrand48() % 256), 255, 40} : eng::Color3{255, 255, 255};
+        draws.push_back({im, at, tint, look == 2 ? (unsigned char)(200 + lrand48() % 55) : (unsigned char)255});
+      }
+      for (eng::RenderDevice* device : {fastDevice.get(), slowDevice.get()})
+        for (const Draw& d : draws) {
+          const eng::Rect whole{0, 0, float(d.image->width()), float(d.image->height())};
+          device->canvas().drawImage(*d.image, whole, whole, d.at, d.tint, d.opacity);
+        }
+      auto fast = fastDevice->readFrame(), slow = slowDevice->readFrame();
+      ASSERT_TRUE(fast && slow);
+      EXPECT_EQ(differingRows(*fast, *slow), 0) << "rows differ";
+    }
+  }
+}
+
 TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {
   // Nothing drawn, a fill first, a picture covering only part of the frame
   // first, an opaque picture covering all of it, and broken pictures.

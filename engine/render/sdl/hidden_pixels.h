@@ -142,10 +142,12 @@ class HiddenPixels {
     for (int s = (y0 - top_) / kStripeRows; s <= (y1 - 1 - top_) / kStripeRows; ++s) any |= stripes_[std::size_t(s)];
     return (any & columns) != 0;
   }
-  // The same for row y alone and the columns of `stripeWords`.
+  // The same for the stripe of rows holding row y (up to `stripeEnd(y)`)
+  // and the columns of `stripeWords`.
   bool meets(int y, std::uint64_t columns) const {
     return (stripes_[std::size_t((y - top_) / kStripeRows)] & columns) != 0;
   }
+  int stripeEnd(int y) const { return y + kStripeRows - (y - top_) % kStripeRows; }
   // The columns [from, to) as `meets` looks at them.
   static std::uint64_t stripeWords(int from, int to) {
     const int first = std::min(from >> 6, 63), last = std::min((to - 1) >> 6, 63);

@@ -366,14 +366,7 @@ void SdlCanvas::drawPending() {
         // base; for at most two words without a loop.
         const std::uint64_t mask0 = words == 1 ? head & tail : head, mask1 = words == 2 ? tail : 0;
         bool open = false, hidden = false;
-        for (int y = p.y0; y < p.y1; ++y) {
-          Visible::Row& row = s.rows[rowsAt + std::size_t(y - p.y0)];
-          if (!s.hidden.meets(y, columns)) {
-            row = {p.x0, p.x1, -1};
-            open = true;
-            continue;
-          }
-          const std::uint64_t* bits = s.hidden.row(y) + firstWord;
+        auto visibleOf = [&](const std::uint64_t* bits, Visible::Row& row) {
           int first = -1, last = -1;
           bool gaps = false;
           if (words <= 2) {
@@ -382,12 +375,12 @@ void SdlCanvas::drawPending() {
             if ((h0 | h1) == 0) {
               row = {p.x0, p.x1, -1};
               open = true;
-              continue;
+              return;
             }
             hidden = true;
             if ((v0 | v1) == 0) {
               row = {0, 0, -1};
-              continue;
+              return;
             }
             first = v0 ? __builtin_ctzll(v0) : 64 + __builtin_ctzll(v1);
             last = v1 ? 127 - __builtin_clzll(v1) : 63 - __builtin_clzll(v0);
@@ -406,7 +399,7 @@ void SdlCanvas::drawPending() {
             if (first < 0) {
               row = {0, 0, -1};
               hidden = true;
-              continue;
+              return;
             }
             hidden = hidden || base + first != p.x0 || base + last + 1 != p.x1;
             // One run unless hidden pixels lie between.
@@ -424,6 +417,18 @@ void SdlCanvas::drawPending() {
             hidden = true;
           }
           row = {base + first, base + last + 1, copy};
+        };
+        Visible::Row* row = s.rows.data() + rowsAt;
+        const std::uint64_t* bits = s.hidden.row(p.y0) + firstWord;
+        const int stride = s.hidden.words();
+        for (int y = p.y0; y < p.y1;) {
+          const int stripeEnd = std::min(p.y1, s.hidden.stripeEnd(y));
+          if (s.hidden.meets(y, columns)) {
+            for (; y < stripeEnd; ++y, ++row, bits += stride) visibleOf(bits, *row);
+          } else {
+            open = true;
+            for (; y < stripeEnd; ++y, ++row, bits += stride) *row = {p.x0, p.x1, -1};
+          }
         }
         if (!open) {  // wholly hidden in this band
           s.rows.resize(rowsAt);
