@@ -314,6 +314,7 @@ void SdlCanvas::dropPending() {
   std::fill(rowSteps_.begin(), rowSteps_.end(), 0.0);
   pendingArea_ = 0;
   pendingHiding_ = false;
+  firstSampled_ = kNoneSampled;
 }
 
 void SdlCanvas::drawPending() {
@@ -342,6 +343,8 @@ void SdlCanvas::drawPending() {
     s.rows.clear();
     s.copies.clear();
     if (cull) s.hidden.reset(target_->w, top, bottom);
+    // The box around the pixels wide pictures hide.
+    int wideX0 = target_->w, wideX1 = 0, wideY0 = bottom, wideY1 = top;
     // Last to first: each picture notes what those after it leave visible,
     // then hides its own opaque pixels from those before it.
     for (auto b = pending_.rbegin(); b != pending_.rend(); ++b) {
@@ -353,8 +356,12 @@ void SdlCanvas::drawPending() {
         s.items.push_back(item);
         continue;
       }
-      // Only a picture under hidden pixels is gone over row by row.
-      if (s.hidden.meets(p.x0, p.x1, p.y0, p.y1)) {
+      // Only a picture under hidden pixels is gone over row by row, and a
+      // narrow one on the pixel grid only under those of wide pictures: a
+      // few hidden pixels of its rows cost it less than the rows' bookkeeping.
+      const bool wide = p.x1 - p.x0 >= kLeastHiding;
+      if (wide || p.filtered ? s.hidden.meets(p.x0, p.x1, p.y0, p.y1)
+                             : p.x0 < wideX1 && p.x1 > wideX0 && p.y0 < wideY1 && p.y1 > wideY0) {
         const int firstWord = p.x0 >> 6, words = ((p.x1 - 1) >> 6) - firstWord + 1, base = firstWord * 64;
         const std::uint64_t head = ~0ull << (p.x0 & 63), tail = ~0ull >> (63 - ((p.x1 - 1) & 63));
         auto within = [&](int k) { return (k == 0 ? head : ~0ull) & (k == words - 1 ? tail : ~0ull); };
@@ -437,7 +444,15 @@ void SdlCanvas::drawPending() {
         if (hidden) item.rows = std::ptrdiff_t(rowsAt), item.base = base;
         else s.rows.resize(rowsAt);
       }
-      hideOpaque(*b, p, s.hidden);
+      // A narrow picture hides only from the pictures sampled between
+      // texels below it.
+      if (wide) {
+        hideOpaque(*b, p, s.hidden);
+        wideX0 = std::min(wideX0, p.x0), wideX1 = std::max(wideX1, p.x1);
+        wideY0 = std::min(wideY0, p.y0), wideY1 = std::max(wideY1, p.y1);
+      } else if (std::size_t(pending_.rend() - b) - 1 > firstSampled_) {
+        hideOpaque(*b, p, s.hidden);
+      }
       s.items.push_back(item);
     }
     // The clear where no picture hides it.
@@ -596,15 +611,22 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
     }
     pending_.push_back({texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY()});
     // The work it adds to the rows it reaches, for sharing the rows out
-    // between the threads, and whether it may hide what is below it (at
-    // full opacity, with texels of alpha 255).
-    pendingHiding_ = pendingHiding_ || (opacity == 255 && texture->opaqueBox.minU <= texture->opaqueBox.maxU);
+    // between the threads, and whether it may hide what is below it: at
+    // full opacity, with texels of alpha 255, and wide or over a picture
+    // sampled between texels (a few pixels to spare for rounding its box
+    // out to whole pixels).
+    pendingHiding_ = pendingHiding_ || (opacity == 255 && texture->opaqueBox.minU <= texture->opaqueBox.maxU &&
+                                        (reachable.size.width + 3 >= float(kLeastHiding) ||
+                                         firstSampled_ < pending_.size() - 1));
     const int h = target_->h;
     const float width = std::min(box.size.width, float(target_->w));
     pendingArea_ += width * std::min(box.size.height, float(h));
     const bool sampled = m.b != 0 || m.c != 0 || std::fabs(box.size.width - source.size.width) > 0.5f ||
                          std::fabs(box.size.height - source.size.height) > 0.5f;
-    if (sampled) knowRegions(*texture);
+    if (sampled) {
+      knowRegions(*texture);
+      firstSampled_ = std::min(firstSampled_, pending_.size() - 1);
+    }
     const bool copied =
         !sampled && texture->opaque && opacity == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255;
     const double cost = double(width) * (sampled ? kSampledCost : copied ? kCopiedCost : 1.0);

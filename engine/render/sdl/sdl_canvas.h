@@ -225,11 +225,14 @@ class SdlCanvas final : public Canvas {
   std::vector<Blit> pending_;
   // What the waiting pictures add up to, noted as each is queued: per row
   // of the target the change in estimated work from the row above (where
-  // pictures' rows start and end), their area, and whether any may be wide
-  // enough to hide what is below it.
+  // pictures' rows start and end), their area, and whether any may hide
+  // what is below it.
   std::vector<double> rowSteps_;
   float pendingArea_ = 0;
   bool pendingHiding_ = false;
+  // The first of them that is sampled between texels (turned or scaled).
+  static constexpr std::size_t kNoneSampled = ~std::size_t(0);
+  std::size_t firstSampled_ = kNoneSampled;
   BandWorkers workers_;
   // Per band drawn at once: its hidden pixels, and its pictures last to
   // first with what is visible of each (offsets into `rows` and `copies`).
