@@ -26,11 +26,12 @@
 // horizontal bands by a few threads at once when there is enough to draw:
 // the bands are disjoint rows, so the pixels are the same as from one
 // thread. Each band first goes over its pictures from the last to the
-// first, noting the pixels that wide pictures (backgrounds, panels) write
-// opaque whatever is below (full opacity over texels, or all four texels
-// of a sample, of alpha 255), and then draws every picture, and the
-// frame's clear, only where no later picture writes such a pixel: the
-// same bits, with less drawn (hidden_pixels.h).
+// first, noting the pixels that pictures write opaque whatever is below
+// (full opacity over texels, or all four texels of a sample, of alpha
+// 255): all of them for wide pictures (backgrounds, panels), a box of them
+// for narrow ones over pictures sampled between texels. It then draws
+// every picture, and the frame's clear, only where no later picture writes
+// such a pixel: the same bits, with less drawn (hidden_pixels.h).
 //
 // Textures (or converted pixel copies) are made on first use of an image
 // and dropped when the image is destroyed: at once when that happens on the
