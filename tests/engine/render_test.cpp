@@ -68,6 +68,19 @@ Color4 pixel(const eng::Image& img, int x, int y) {
                                        << ")";
 }
 
+// A picture of random colours and the alpha that alpha(x, y) gives.
+template <class Alpha>
+std::shared_ptr<eng::Image> randomPicture(int w, int h, Alpha alpha) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+      p[0] = (unsigned char)(lrand48() % 256), p[1] = (unsigned char)(lrand48() % 256), p[2] = (unsigned char)(lrand48() % 256);
+      p[3] = (unsigned char)alpha(x, y);
+    }
+  return std::make_shared<eng::Image>(s, "picture");
+}
+
 eng::Picture* solid(float w, float h, Color4 c, Vec2 at) {
   eng::Picture* p = eng::Picture::createWithImage(eng::Image::solid(int(w), int(h), c, "solid"));
   p->setPosition(at);
@@ -974,23 +987,13 @@ TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTh
 // of alpha 254, under which the white below must still show through.
 TEST_F(RenderTest, PicturesUnderOpaqueOnesDrawTheSamePixelsAsTheScalarReference) {
   srand48(23);
-  auto picture = [](int w, int h, auto alpha) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
-        p[0] = (unsigned char)(lrand48() % 256), p[1] = (unsigned char)(lrand48() % 256), p[2] = (unsigned char)(lrand48() % 256);
-        p[3] = (unsigned char)alpha(x, y);
-      }
-    return std::make_shared<eng::Image>(s, "picture");
-  };
-  const auto opaque = picture(200, 150, [](int, int) { return 255; });
-  const auto holes = picture(180, 180, [](int x, int y) {
+  const auto opaque = randomPicture(200, 150, [](int, int) { return 255; });
+  const auto holes = randomPicture(180, 180, [](int x, int y) {
     const int dx = x % 60 - 30, dy = y % 60 - 30, d2 = dx * dx + dy * dy;  // a hole in each of nine squares
     return d2 < 100 ? 0 : d2 < 160 ? 128 : 255;
   });
-  const auto almost = picture(160, 160, [](int x, int y) { return x == 80 && y == 80 ? 254 : 255; });
-  const auto soft = picture(64, 64, [](int x, int y) { return std::min(255, 8 * std::min({x, y, 63 - x, 63 - y})); });
+  const auto almost = randomPicture(160, 160, [](int x, int y) { return x == 80 && y == 80 ? 254 : 255; });
+  const auto soft = randomPicture(64, 64, [](int x, int y) { return std::min(255, 8 * std::min({x, y, 63 - x, 63 - y})); });
   // Under every scene, alternately: a pixel wrongly left undrawn keeps the
   // last scene's colour.
   const auto white = eng::Image::solid(400, 300, kWhite, "white");
@@ -1089,25 +1092,15 @@ TEST_F(RenderTest, PicturesUnderOpaqueOnesDrawTheSamePixelsAsTheScalarReference)
 // hidden in the next drawn wrongly, differs from the reference.
 TEST_F(RenderTest, SmallOpaquePicturesOverOthersDrawTheSamePixelsAsTheScalarReference) {
   srand48(31);
-  auto picture = [](int w, int h, auto alpha) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
-        p[0] = (unsigned char)(lrand48() % 256), p[1] = (unsigned char)(lrand48() % 256), p[2] = (unsigned char)(lrand48() % 256);
-        p[3] = (unsigned char)alpha(x, y);
-      }
-    return std::make_shared<eng::Image>(s, "picture");
-  };
   const std::vector<std::shared_ptr<eng::Image>> smalls = {
-      picture(64, 64, [](int x, int y) {  // a disc with a soft edge
+      randomPicture(64, 64, [](int x, int y) {  // a disc with a soft edge
         const float d = std::hypot(float(x) - 31.5f, float(y) - 31.5f);
         return d < 28 ? 255 : d < 32 ? int((32 - d) * 63) : 0;
       }),
-      picture(23, 37, [](int, int) { return 255; }),
-      picture(50, 30, [](int x, int) { return x < 20 ? 255 : 100; }),  // opaque on one side only
-      picture(70, 70, [](int x, int y) { return (x / 10 + y / 10) % 2 ? 255 : 0; }),
-      picture(2, 2, [](int, int) { return 255; }),
+      randomPicture(23, 37, [](int, int) { return 255; }),
+      randomPicture(50, 30, [](int x, int) { return x < 20 ? 255 : 100; }),  // opaque on one side only
+      randomPicture(70, 70, [](int x, int y) { return (x / 10 + y / 10) % 2 ? 255 : 0; }),
+      randomPicture(2, 2, [](int, int) { return 255; }),
   };
   const auto under = eng::Image::solid(520, 330, {30, 200, 90, 255}, "under");
   const eng::Size design{520, 330};
