@@ -68,6 +68,19 @@ Color4 pixel(const eng::Image& img, int x, int y) {
                                        << ")";
 }
 
+// A picture of random colours and the alpha that alpha(x, y) gives.
+template <class Alpha>
+std::shared_ptr<eng::Image> randomPicture(int w, int h, Alpha alpha) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
+      p[0] = (unsigned char)(lrand48() % 256), p[1] = (unsigned char)(lrand48() % 256), p[2] = (unsigned char)(lrand48() % 256);
+      p[3] = (unsigned char)alpha(x, y);
+    }
+  return std::make_shared<eng::Image>(s, "picture");
+}
+
 eng::Picture* solid(float w, float h, Color4 c, Vec2 at) {
   eng::Picture* p = eng::Picture::createWithImage(eng::Image::solid(int(w), int(h), c, "solid"));
   p->setPosition(at);
@@ -1058,23 +1071,13 @@ TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTh
 // of alpha 254, under which the white below must still show through.
 TEST_F(RenderTest, PicturesUnderOpaqueOnesDrawTheSamePixelsAsTheScalarReference) {
   srand48(23);
-  auto picture = [](int w, int h, auto alpha) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        auto* p = static_cast<unsigned char*>(s->pixels) + y * s->pitch + x * 4;
-        p[0] = (unsigned char)(lrand48() % 256), p[1] = (unsigned char)(lrand48() % 256), p[2] = (unsigned char)(lrand48() % 256);
-        p[3] = (unsigned char)alpha(x, y);
-      }
-    return std::make_shared<eng::Image>(s, "picture");
-  };
-  const auto opaque = picture(200, 150, [](int, int) { return 255; });
-  const auto holes = picture(180, 180, [](int x, int y) {
+  const auto opaque = randomPicture(200, 150, [](int, int) { return 255; });
+  const auto holes = randomPicture(180, 180, [](int x, int y) {
     const int dx = x % 60 - 30, dy = y % 60 - 30, d2 = dx * dx + dy * dy;  // a hole in each of nine squares
     return d2 < 100 ? 0 : d2 < 160 ? 128 : 255;
   });
-  const auto almost = picture(160, 160, [](int x, int y) { return x == 80 && y == 80 ? 254 : 255; });
-  const auto soft = picture(64, 64, [](int x, int y) { return std::min(255, 8 * std::min({x, y, 63 - x, 63 - y})); });
+  const auto almost = randomPicture(160, 160, [](int x, int y) { return x == 80 && y == 80 ? 254 : 255; });
+  const auto soft = randomPicture(64, 64, [](int x, int y) { return std::min(255, 8 * std::min({x, y, 63 - x, 63 - y})); });
   // One colour inside a soft edge: sampled turned, most of each row is the one value.
   const auto disc = [] {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 90, 90, 32, SDL_PIXELFORMAT_RGBA32);
@@ -1177,6 +1180,69 @@ TEST_F(RenderTest, PicturesUnderOpaqueOnesDrawTheSamePixelsAsTheScalarReference)
   EXPECT_EQ(seen.r, through(texel.r));
   EXPECT_EQ(seen.g, through(texel.g));
   EXPECT_EQ(seen.b, through(texel.b));
+}
+
+// Many small pictures with opaque parts (each hides a box of its opaque
+// pixels from those below it), over a background and over each other,
+// turned, scaled, off the pixel grid, tinted, faded (hiding nothing), cut
+// by the frame's edges, in a frame large enough to be drawn in several
+// bands: a box that reaches one pixel beyond the opaque ones, a faded or
+// tinted picture that hides, or a picture seen in one band but wholly
+// hidden in the next drawn wrongly, differs from the reference.
+TEST_F(RenderTest, SmallOpaquePicturesOverOthersDrawTheSamePixelsAsTheScalarReference) {
+  srand48(31);
+  const std::vector<std::shared_ptr<eng::Image>> smalls = {
+      randomPicture(64, 64, [](int x, int y) {  // a disc with a soft edge
+        const float d = std::hypot(float(x) - 31.5f, float(y) - 31.5f);
+        return d < 28 ? 255 : d < 32 ? int((32 - d) * 63) : 0;
+      }),
+      randomPicture(23, 37, [](int, int) { return 255; }),
+      randomPicture(50, 30, [](int x, int) { return x < 20 ? 255 : 100; }),  // opaque on one side only
+      randomPicture(70, 70, [](int x, int y) { return (x / 10 + y / 10) % 2 ? 255 : 0; }),
+      randomPicture(2, 2, [](int, int) { return 255; }),
+  };
+  const auto under = eng::Image::solid(520, 330, {30, 200, 90, 255}, "under");
+  const eng::Size design{520, 330};
+  for (const eng::Size frameSize : {eng::Size{520, 330}, eng::Size{611, 347}}) {
+    auto fastDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    auto slowDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    ASSERT_TRUE(fastDevice && slowDevice);
+    dynamic_cast<eng::SdlCanvas&>(slowDevice->canvas()).setScalarReference(true);
+    for (int scene = 0; scene < 8; ++scene) {
+      SCOPED_TRACE(testing::Message() << frameSize.width << " x " << frameSize.height << ", scene " << scene);
+      for (eng::RenderDevice* device : {fastDevice.get(), slowDevice.get()}) device->beginFrame(design, kBlack);
+      // The first half of the scenes on the background, the others on the clear.
+      struct Draw {
+        const eng::Image* image;
+        eng::Affine at;
+        eng::Color3 tint;
+        std::uint8_t opacity;
+      };
+      std::vector<Draw> draws;
+      if (scene < 4) draws.push_back({under.get(), eng::Affine::identity(), {255, 255, 255}, 255});
+      for (int i = 0; i < 90; ++i) {
+        const eng::Image* im = smalls[std::size_t(lrand48() % long(smalls.size()))].get();
+        const int kind = int(lrand48() % 5);
+        const float turn = kind == 1 ? float(drand48() * 6.283) : kind == 2 ? float(lrand48() % 4) * 1.5707964f : 0.0f;
+        const float scale = kind == 3 ? float(0.5 + drand48() * 2) : 1;
+        const float off = kind == 4 ? float(drand48()) : 0;  // off the pixel grid
+        const float x = float(lrand48() % 600) - 60 + off, y = float(lrand48() % 400) - 60 + off;
+        const eng::Affine at{std::cos(turn) * scale, std::sin(turn) * scale, -std::sin(turn) * scale,
+                             std::cos(turn) * scale, x, y};
+        const int look = int(lrand48() % 4);
+        const eng::Color3 tint = look == 1 ? eng::Color3{(unsigned char)(lrand48() % 256), 255, 40} : eng::Color3{255, 255, 255};
+        draws.push_back({im, at, tint, look == 2 ? (unsigned char)(200 + lrand48() % 55) : (unsigned char)255});
+      }
+      for (eng::RenderDevice* device : {fastDevice.get(), slowDevice.get()})
+        for (const Draw& d : draws) {
+          const eng::Rect whole{0, 0, float(d.image->width()), float(d.image->height())};
+          device->canvas().drawImage(*d.image, whole, whole, d.at, d.tint, d.opacity);
+        }
+      auto fast = fastDevice->readFrame(), slow = slowDevice->readFrame();
+      ASSERT_TRUE(fast && slow);
+      EXPECT_EQ(differingRows(*fast, *slow), 0) << "rows differ";
+    }
+  }
 }
 
 TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/base/log.h"
 #include "engine/image/image.h"
@@ -174,6 +175,52 @@ inline void stepsSurelyWithin(std::int64_t p, std::int64_t d, double r, std::int
   if (from > to) to = from;
 }
 
+// Narrows the pixels [x0, x1) x [y0, y1) to a box of them all sampled
+// through `f` at positions within [uLo, uHi] x [vLo, vHi] (empty when it
+// finds none): about the largest such box, checked exactly. The positions
+// are linear in the pixel, so a box lies within when its four corners do.
+void boxWithin(const FixedSteps& f, std::int64_t uLo, std::int64_t uHi, std::int64_t vLo, std::int64_t vHi, int& x0,
+               int& x1, int& y0, int& y1) {
+  const double a = double(f.du), c = double(f.duRow), b = double(f.dv), d = double(f.dvRow);
+  const double det = a * d - b * c;
+  const double hu = double(uHi - uLo) / 2, hv = double(vHi - vLo) / 2;
+  if (!(std::fabs(det) > 0) || hu <= 0 || hv <= 0) {
+    x1 = x0;
+    return;
+  }
+  // The pixel at the middle of the bounds.
+  const double du = (double(uLo) + hu) - double(f.u00), dv = (double(vLo) + hv) - double(f.v00);
+  const double xc = (du * d - c * dv) / det, yc = (a * dv - b * du) / det;
+  // Half its sides ex, ey: |a| ex + |c| ey <= hu and |b| ex + |d| ey <= hv,
+  // for the largest ex * ey: the best under one bound where it keeps the
+  // other, else where both meet.
+  const double A = std::fabs(a), C = std::fabs(c), B = std::fabs(b), D = std::fabs(d);
+  double ex = 0, ey = 0;
+  auto keeps = [&](double x, double y) { return A * x + C * y <= hu * (1 + 1e-9) && B * x + D * y <= hv * (1 + 1e-9); };
+  auto consider = [&](double x, double y) {
+    if (std::isfinite(x) && std::isfinite(y) && keeps(x, y) && x * y > ex * ey) ex = x, ey = y;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  consider(A > 0 ? hu / (2 * A) : inf, C > 0 ? hu / (2 * C) : inf);
+  consider(B > 0 ? hv / (2 * B) : inf, D > 0 ? hv / (2 * D) : inf);
+  if (const double k = A * D - B * C; k != 0) consider((hu * D - C * hv) / k, (A * hv - B * hu) / k);
+  if (C == 0 && B == 0) consider(hu / A, hv / D);
+  if (A == 0 && D == 0) consider(hv / B, hu / C);
+  auto toPixel = [](double x) { return int(std::clamp(x, -1e7, 1e7)); };
+  x0 = std::max(x0, toPixel(std::ceil(xc - ex))), x1 = std::min(x1, toPixel(std::floor(xc + ex)) + 1);
+  y0 = std::max(y0, toPixel(std::ceil(yc - ey))), y1 = std::min(y1, toPixel(std::floor(yc + ey)) + 1);
+  auto inside = [&](int x, int y) {
+    const std::int64_t u = f.u00 + x * f.du + y * f.duRow, v = f.v00 + x * f.dv + y * f.dvRow;
+    return u >= uLo && u <= uHi && v >= vLo && v <= vHi;
+  };
+  // Rounding may put a corner a pixel out.
+  for (int tries = 0; tries < 3 && x0 < x1 && y0 < y1; ++tries) {
+    if (inside(x0, y0) && inside(x1 - 1, y0) && inside(x0, y1 - 1) && inside(x1 - 1, y1 - 1)) return;
+    ++x0, --x1, ++y0, --y1;
+  }
+  x1 = x0;
+}
+
 // Whole-texel steps with pixel centres on texel centres: every sample falls
 // on one texel, so the nearest texel is the exact copy bilinear sampling
 // would give (within float noise far below a weight step).
@@ -199,10 +246,10 @@ constexpr double kSampledCost = 4, kCopiedCost = 0.25;
 // And of each row of the target whatever it shows (the clear, the
 // bookkeeping).
 constexpr double kRowCost = 16;
-// Noting a picture's opaque pixels and what it leaves visible costs about
-// as much per row as drawing a few dozen pixels less saves: only pictures
-// at least this wide hide what is below them (backgrounds, panels), and
-// only pictures that meet what they hide are gone over row by row.
+// Pictures at least this wide (backgrounds, panels) hide all their opaque
+// pixels, row by row; narrower ones hide only a rectangle of them, the
+// same few words on every row, as noting more costs about what drawing
+// the few dozen pixels it would hide costs.
 constexpr int kLeastHiding = 128;
 }  // namespace
 
@@ -267,6 +314,7 @@ void SdlCanvas::dropPending() {
   std::fill(rowSteps_.begin(), rowSteps_.end(), 0.0);
   pendingArea_ = 0;
   pendingHiding_ = false;
+  firstSampled_ = kNoneSampled;
 }
 
 void SdlCanvas::drawPending() {
@@ -286,7 +334,7 @@ void SdlCanvas::drawPending() {
   if (bandScratch_.size() < std::size_t(bands)) bandScratch_.resize(std::size_t(bands));
   const bool clearPending = clearPending_;
   // The reference draws every pixel of every picture; without a picture
-  // wide enough to hide any, nothing is hidden.
+  // that can hide any, nothing is hidden.
   const bool cull = !scalarReference_ && pendingHiding_;
   workers_.run(bands, threads, [&](int band) {
     const int top = bandTops_[std::size_t(band)], bottom = bandTops_[std::size_t(band + 1)];
@@ -295,8 +343,8 @@ void SdlCanvas::drawPending() {
     s.rows.clear();
     s.copies.clear();
     if (cull) s.hidden.reset(target_->w, top, bottom);
-    // The box around the pixels hidden so far.
-    int hiddenX0 = target_->w, hiddenX1 = 0, hiddenY0 = bottom, hiddenY1 = top;
+    // The box around the pixels wide pictures hide.
+    int wideX0 = target_->w, wideX1 = 0, wideY0 = bottom, wideY1 = top;
     // Last to first: each picture notes what those after it leave visible,
     // then hides its own opaque pixels from those before it.
     for (auto b = pending_.rbegin(); b != pending_.rend(); ++b) {
@@ -304,42 +352,90 @@ void SdlCanvas::drawPending() {
       Band::Item item{&*b, {}, -1, 0};
       const Placement& p = item.placement;
       if (!place(*b, top, bottom, item.placement)) continue;
-      if (cull && (p.x1 - p.x0 >= kLeastHiding || (p.x0 < hiddenX1 && p.x1 > hiddenX0 && p.y0 < hiddenY1 && p.y1 > hiddenY0))) {
+      if (!cull) {
+        s.items.push_back(item);
+        continue;
+      }
+      // Only a picture under hidden pixels is gone over row by row, and a
+      // narrow one on the pixel grid only under those of wide pictures: a
+      // few hidden pixels of its rows cost it less than the rows' bookkeeping.
+      const bool wide = p.x1 - p.x0 >= kLeastHiding;
+      if (wide || p.filtered ? s.hidden.meets(p.x0, p.x1, p.y0, p.y1)
+                             : p.x0 < wideX1 && p.x1 > wideX0 && p.y0 < wideY1 && p.y1 > wideY0) {
         const int firstWord = p.x0 >> 6, words = ((p.x1 - 1) >> 6) - firstWord + 1, base = firstWord * 64;
         const std::uint64_t head = ~0ull << (p.x0 & 63), tail = ~0ull >> (63 - ((p.x1 - 1) & 63));
         auto within = [&](int k) { return (k == 0 ? head : ~0ull) & (k == words - 1 ? tail : ~0ull); };
         const std::size_t rowsAt = s.rows.size();
+        s.rows.resize(rowsAt + std::size_t(p.y1 - p.y0));
+        const std::uint64_t columns = HiddenPixels::stripeWords(p.x0, p.x1);
+        // Per row, the hidden bits under the picture in `h`, the visible
+        // ones in `v`, and the row's first and last visible columns from
+        // base; for at most two words without a loop.
+        const std::uint64_t mask0 = words == 1 ? head & tail : head, mask1 = words == 2 ? tail : 0;
         bool open = false, hidden = false;
-        for (int y = p.y0; y < p.y1; ++y) {
-          const std::uint64_t* bits = s.hidden.row(y) + firstWord;
-          // The first and last visible columns, from base.
+        auto visibleOf = [&](const std::uint64_t* bits, Visible::Row& row) {
           int first = -1, last = -1;
-          for (int k = 0; k < words; ++k)
-            if (const std::uint64_t visible = ~bits[k] & within(k)) {
-              if (first < 0) first = k * 64 + __builtin_ctzll(visible);
-              last = k * 64 + 63 - __builtin_clzll(visible);
+          bool gaps = false;
+          if (words <= 2) {
+            const std::uint64_t w0 = bits[0], w1 = words == 2 ? bits[1] : 0;
+            const std::uint64_t v0 = ~w0 & mask0, v1 = ~w1 & mask1, h0 = w0 & mask0, h1 = w1 & mask1;
+            if ((h0 | h1) == 0) {
+              row = {p.x0, p.x1, -1};
+              open = true;
+              return;
             }
-          if (first < 0) {
-            s.rows.push_back({0, 0, -1});
             hidden = true;
-            continue;
+            if ((v0 | v1) == 0) {
+              row = {0, 0, -1};
+              return;
+            }
+            first = v0 ? __builtin_ctzll(v0) : 64 + __builtin_ctzll(v1);
+            last = v1 ? 127 - __builtin_clzll(v1) : 63 - __builtin_clzll(v0);
+            // Hidden pixels between the two.
+            const std::uint64_t from0 = first < 64 ? ~0ull << first : 0;
+            const std::uint64_t from1 = first < 64 ? ~0ull : ~0ull << (first - 64);
+            const std::uint64_t to0 = last < 64 ? ~0ull >> (63 - last) : ~0ull;
+            const std::uint64_t to1 = last < 64 ? 0 : ~0ull >> (127 - last);
+            gaps = ((h0 & from0 & to0) | (h1 & from1 & to1)) != 0;
+          } else {
+            for (int k = 0; k < words; ++k)
+              if (const std::uint64_t visible = ~bits[k] & within(k)) {
+                if (first < 0) first = k * 64 + __builtin_ctzll(visible);
+                last = k * 64 + 63 - __builtin_clzll(visible);
+              }
+            if (first < 0) {
+              row = {0, 0, -1};
+              hidden = true;
+              return;
+            }
+            hidden = hidden || base + first != p.x0 || base + last + 1 != p.x1;
+            // One run unless hidden pixels lie between.
+            for (int k = first >> 6; k <= last >> 6 && !gaps; ++k) {
+              const std::uint64_t from = k == first >> 6 ? ~0ull << (first & 63) : ~0ull;
+              const std::uint64_t to = k == last >> 6 ? ~0ull >> (63 - (last & 63)) : ~0ull;
+              gaps = (bits[k] & from & to) != 0;
+            }
           }
           open = true;
-          hidden = hidden || base + first != p.x0 || base + last + 1 != p.x1;
-          // One run unless hidden pixels lie between.
-          bool gaps = false;
-          for (int k = first >> 6; k <= last >> 6 && !gaps; ++k) {
-            const std::uint64_t from = k == first >> 6 ? ~0ull << (first & 63) : ~0ull;
-            const std::uint64_t to = k == last >> 6 ? ~0ull >> (63 - (last & 63)) : ~0ull;
-            gaps = (bits[k] & from & to) != 0;
-          }
           std::ptrdiff_t copy = -1;
           if (gaps) {
             copy = std::ptrdiff_t(s.copies.size());
             s.copies.insert(s.copies.end(), bits, bits + words);
             hidden = true;
           }
-          s.rows.push_back({base + first, base + last + 1, copy});
+          row = {base + first, base + last + 1, copy};
+        };
+        Visible::Row* row = s.rows.data() + rowsAt;
+        const std::uint64_t* bits = s.hidden.row(p.y0) + firstWord;
+        const int stride = s.hidden.words();
+        for (int y = p.y0; y < p.y1;) {
+          const int stripeEnd = std::min(p.y1, s.hidden.stripeEnd(y));
+          if (s.hidden.meets(y, columns)) {
+            for (; y < stripeEnd; ++y, ++row, bits += stride) visibleOf(bits, *row);
+          } else {
+            open = true;
+            for (; y < stripeEnd; ++y, ++row, bits += stride) *row = {p.x0, p.x1, -1};
+          }
         }
         if (!open) {  // wholly hidden in this band
           s.rows.resize(rowsAt);
@@ -347,11 +443,15 @@ void SdlCanvas::drawPending() {
         }
         if (hidden) item.rows = std::ptrdiff_t(rowsAt), item.base = base;
         else s.rows.resize(rowsAt);
-        if (p.x1 - p.x0 >= kLeastHiding) {
-          hideOpaque(*b, p, s.hidden);
-          hiddenX0 = std::min(hiddenX0, p.x0), hiddenX1 = std::max(hiddenX1, p.x1);
-          hiddenY0 = std::min(hiddenY0, p.y0), hiddenY1 = std::max(hiddenY1, p.y1);
-        }
+      }
+      // A narrow picture hides only from the pictures sampled between
+      // texels below it.
+      if (wide) {
+        hideOpaque(*b, p, s.hidden);
+        wideX0 = std::min(wideX0, p.x0), wideX1 = std::max(wideX1, p.x1);
+        wideY0 = std::min(wideY0, p.y0), wideY1 = std::max(wideY1, p.y1);
+      } else if (std::size_t(pending_.rend() - b) - 1 > firstSampled_) {
+        hideOpaque(*b, p, s.hidden);
       }
       s.items.push_back(item);
     }
@@ -512,16 +612,22 @@ void SdlCanvas::drawImage(const Image& image, const Rect& source, const Rect& de
     }
     pending_.push_back({texture, source, dest, m, tint, opacity, reachable.minY(), reachable.maxY()});
     // The work it adds to the rows it reaches, for sharing the rows out
-    // between the threads, and whether it may be wide enough to hide what
-    // is below it (a few pixels to spare for rounding its box out to whole
-    // pixels).
-    pendingHiding_ = pendingHiding_ || reachable.size.width + 3 >= float(kLeastHiding);
+    // between the threads, and whether it may hide what is below it: at
+    // full opacity, with texels of alpha 255, and wide or over a picture
+    // sampled between texels (a few pixels to spare for rounding its box
+    // out to whole pixels).
+    pendingHiding_ = pendingHiding_ || (opacity == 255 && texture->opaqueBox.minU <= texture->opaqueBox.maxU &&
+                                        (reachable.size.width + 3 >= float(kLeastHiding) ||
+                                         firstSampled_ < pending_.size() - 1));
     const int h = target_->h;
     const float width = std::min(box.size.width, float(target_->w));
     pendingArea_ += width * std::min(box.size.height, float(h));
     const bool sampled = m.b != 0 || m.c != 0 || std::fabs(box.size.width - source.size.width) > 0.5f ||
                          std::fabs(box.size.height - source.size.height) > 0.5f;
-    if (sampled) knowRegions(*texture);
+    if (sampled) {
+      knowRegions(*texture);
+      firstSampled_ = std::min(firstSampled_, pending_.size() - 1);
+    }
     const bool copied =
         !sampled && texture->opaque && opacity == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255;
     const double cost = double(width) * (sampled ? kSampledCost : copied ? kCopiedCost : 1.0);
@@ -623,7 +729,12 @@ void SdlCanvas::hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& h
   // which "source over" puts in place of whatever was there.
   if (blit.opacity != 255) return;
   const Texture& texture = *blit.texture;
+  const Texture::Box& o = texture.opaqueBox;
+  if (o.minU > o.maxU) return;
   const int minU = p.texels.minU, maxU = p.texels.maxU, minV = p.texels.minV, maxV = p.texels.maxV;
+  // A narrow picture hides only the pixels of its largest opaque rectangle
+  // (turned: a box of pixels inside it), a few words on each row.
+  const bool narrow = p.x1 - p.x0 < kLeastHiding;
   if (!p.filtered) {
     // On the texel grid, unturned: pixel x of a row shows texel x - shift
     // of one texel row, as the row code draws it.
@@ -631,6 +742,35 @@ void SdlCanvas::hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& h
     const int first = std::clamp(p.columnsU >> 16, minU, maxU);
     const int count = std::min(p.columnsTo - p.columnsFrom, maxU - first + 1);
     const int shift = p.x0 + p.columnsFrom - first;
+    if (narrow) {
+      const int from = std::max(first, o.minU) + shift, to = std::min(first + count, o.maxU + 1) + shift;
+      if (from >= to) return;
+      // The rows showing the rectangle's texel rows: texel rows follow
+      // output rows in order, so they are one run of rows, searched for
+      // from one in its middle.
+      auto inBox = [&](int y) {
+        std::int32_t v;
+        if (!p.gridRow(y, v)) return false;
+        const int iv = std::clamp(v >> 16, minV, maxV);
+        return iv >= o.minV && iv <= o.maxV;
+      };
+      const float middle = (float(o.minV + o.maxV + 1) / 2 - p.t.ty) / p.t.d - 0.5f;
+      const int inside = std::isfinite(middle) ? std::clamp(int(std::clamp(middle, -1e7f, 1e7f)), p.y0, p.y1 - 1) : p.y0;
+      if (!inBox(inside)) return;  // hides too little to look further
+      int lo = p.y0, hi = inside;
+      while (lo < hi) {
+        const int m = lo + (hi - lo) / 2;
+        inBox(m) ? hi = m : lo = m + 1;
+      }
+      const int start = lo;
+      lo = inside, hi = p.y1 - 1;
+      while (lo < hi) {
+        const int m = hi - (hi - lo) / 2;
+        inBox(m) ? lo = m : hi = m - 1;
+      }
+      hidden.hideBox(from, to, start, lo + 1);
+      return;
+    }
     for (int y = p.y0; y < p.y1; ++y) {
       std::int32_t v;
       if (!p.gridRow(y, v)) continue;
@@ -645,6 +785,17 @@ void SdlCanvas::hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& h
   const FixedSteps f = fixedSteps(p.t);
   const float ru = f.du ? 1.0f / float(f.du) : 0;
   auto within = [](int lo, int hi) { return std::pair{std::int64_t(lo) * 65536, std::int64_t(hi) * 65536 - 1}; };
+  if (narrow) {
+    const int u0 = std::max(o.minU, minU), u1 = std::min(o.maxU, maxU);
+    const int v0 = std::max(o.minV, minV), v1 = std::min(o.maxV, maxV);
+    if (u1 <= u0 || v1 <= v0) return;
+    const auto [uLo, uHi] = within(u0, u1);
+    const auto [vLo, vHi] = within(v0, v1);
+    int x0 = p.x0, x1 = p.x1, y0 = p.y0, y1 = p.y1;
+    boxWithin(f, uLo, uHi, vLo, vHi, x0, x1, y0, y1);
+    if (x0 < x1) hidden.hideBox(x0, x1, y0, y1);
+    return;
+  }
   if (f.dv == 0 && f.duRow == 0) {
     // Unturned: every row samples two texel rows, opaque where both rows' runs are.
     for (int y = p.y0; y < p.y1; ++y) {
@@ -662,7 +813,6 @@ void SdlCanvas::hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& h
     return;
   }
   // Turned: the largest opaque rectangle.
-  const Texture::Box& o = texture.opaqueBox;
   const int u0 = std::max(o.minU, minU), u1 = std::min(o.maxU, maxU);
   const int v0 = std::max(o.minV, minV), v1 = std::min(o.maxV, maxV);
   if (u1 <= u0 || v1 <= v0) return;

@@ -26,11 +26,12 @@
 // horizontal bands by a few threads at once when there is enough to draw:
 // the bands are disjoint rows, so the pixels are the same as from one
 // thread. Each band first goes over its pictures from the last to the
-// first, noting the pixels that wide pictures (backgrounds, panels) write
-// opaque whatever is below (full opacity over texels, or all four texels
-// of a sample, of alpha 255), and then draws every picture, and the
-// frame's clear, only where no later picture writes such a pixel: the
-// same bits, with less drawn (hidden_pixels.h).
+// first, noting the pixels that pictures write opaque whatever is below
+// (full opacity over texels, or all four texels of a sample, of alpha
+// 255): all of them for wide pictures (backgrounds, panels), a box of them
+// for narrow ones over pictures sampled between texels. It then draws
+// every picture, and the frame's clear, only where no later picture writes
+// such a pixel: the same bits, with less drawn (hidden_pixels.h).
 //
 // Textures (or converted pixel copies) are made on first use of an image
 // and dropped when the image is destroyed: at once when that happens on the
@@ -244,11 +245,14 @@ class SdlCanvas final : public Canvas {
   std::vector<Blit> pending_;
   // What the waiting pictures add up to, noted as each is queued: per row
   // of the target the change in estimated work from the row above (where
-  // pictures' rows start and end), their area, and whether any may be wide
-  // enough to hide what is below it.
+  // pictures' rows start and end), their area, and whether any may hide
+  // what is below it.
   std::vector<double> rowSteps_;
   float pendingArea_ = 0;
   bool pendingHiding_ = false;
+  // The first of them that is sampled between texels (turned or scaled).
+  static constexpr std::size_t kNoneSampled = ~std::size_t(0);
+  std::size_t firstSampled_ = kNoneSampled;
   BandWorkers workers_;
   // Per band drawn at once: its hidden pixels, and its pictures last to
   // first with what is visible of each (offsets into `rows` and `copies`).
