@@ -28,6 +28,7 @@
 #include "engine/render/sdl/pixel_rows.h"
 #include "engine/render/sdl/row_steps.h"
 #include "engine/render/sdl/sdl_canvas.h"
+#include "engine/render/sdl/texel_regions.h"
 #include "engine/particles/emitter.h"
 #include "engine/platform/web_view.h"
 #include "engine/scene/picture.h"
@@ -549,6 +550,39 @@ std::vector<std::uint32_t> randomTexels(int n) {
     p = a << 24 | c() << 16 | c() << 8 | c();
   }
   return out;
+}
+
+// The largest rectangle searches behind which pixels a picture hides and
+// which it fills unsampled: texels of alpha 255 in any shape, and texels of
+// one value, where a change of value closes the rectangles (two flat
+// colours side by side are not one flat part).
+TEST(TexelRegionsTest, LargestRectanglesKeepToWhatCountsAndToOneValue) {
+  auto expectBox = [](const eng::TexelOctagon& o, int minX, int maxX, int minY, int maxY) {
+    const eng::TexelOctagon want = eng::TexelOctagon::box(minX, maxX, minY, maxY);
+    EXPECT_TRUE(o.minX == want.minX && o.maxX == want.maxX && o.minY == want.minY && o.maxY == want.maxY &&
+                o.minS == want.minS && o.maxS == want.maxS && o.minD == want.minD && o.maxD == want.maxD)
+        << o.minX << ".." << o.maxX << " x " << o.minY << ".." << o.maxY;
+  };
+  {
+    const char* rows[] = {"#.....", "####..", "######", "###..."};
+    std::vector<int> heights(6, 0);
+    eng::LargestRectangle largest;
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 6; ++x) heights[std::size_t(x)] = rows[y][x] == '#' ? heights[std::size_t(x)] + 1 : 0;
+      largest.row(y, heights, [](int) { return false; });
+    }
+    EXPECT_EQ(largest.area(), 9);
+    expectBox(largest.box(), 0, 2, 1, 3);
+  }
+  {
+    const char* rows[] = {"AAAB....", "AAAB....", "AAABBBB.", "....BBBB"};
+    std::vector<std::uint32_t> texels;
+    for (const char* row : rows)
+      for (int x = 0; x < 8; ++x) texels.push_back(row[x] == 'A' ? 0xFFC02020u : row[x] == 'B' ? 0xFF2020C0u : 0u);
+    const eng::FlatRegion flat = eng::flatRegion(texels.data(), 8, 8, 4);
+    EXPECT_EQ(flat.value, 0xFFC02020u);
+    expectBox(flat.octagon, 0, 2, 0, 2);
+  }
 }
 
 TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {

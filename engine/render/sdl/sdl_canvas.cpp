@@ -526,11 +526,9 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
       t.opaque = true;
       t.spans.resize(std::size_t(t.height));
       t.opaqueRuns.resize(std::size_t(t.height));
-      // Per column, how many texels of alpha 255 end at this row: the
-      // largest opaque rectangle ends on some row, as wide as a run of
-      // columns at least its height.
-      std::vector<int> heights(std::size_t(t.width), 0), stack;
-      long largest = 0;
+      // Per column, how many texels of alpha 255 end at this row.
+      std::vector<int> heights(std::size_t(t.width), 0);
+      LargestRectangle largest;
       for (int y = 0; y < t.height; ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(converted->pixels) +
                                                                 std::ptrdiff_t(y) * converted->pitch);
@@ -550,19 +548,9 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
         }
         if (span.lo >= span.hi) span = {};
         t.blocks.push_back(Texture::inBlocks(span, 0, t.width));
-        for (int x = 0; x <= t.width; ++x) {
-          const int h = x < t.width ? heights[std::size_t(x)] : 0;
-          while (!stack.empty() && heights[std::size_t(stack.back())] >= h) {
-            const int tall = heights[std::size_t(stack.back())];
-            stack.pop_back();
-            const int left = stack.empty() ? 0 : stack.back() + 1;
-            if (long(tall) * (x - left) > largest)
-              largest = long(tall) * (x - left), t.opaqueBox = {left, x - 1, y - tall + 1, y};
-          }
-          stack.push_back(x);
-        }
-        stack.clear();
+        largest.row(y, heights, [](int) { return false; });
       }
+      if (const TexelOctagon& b = largest.box(); largest.area() > 0) t.opaqueBox = {b.minX, b.maxX, b.minY, b.maxY};
     }
     SDL_FreeSurface(converted);
   } else if ((t.gpu = SDL_CreateTextureFromSurface(renderer_, image.surface()))) {

@@ -28,39 +28,20 @@ FlatRegion flatRegion(const std::uint32_t* texels, int pitch, int width, int hei
   if (width <= 0 || height <= 0) return best;
   auto at = [&](int x, int y) { return texels[std::ptrdiff_t(y) * pitch + x]; };
   // The largest rectangle of one value: per column, how many texels of the
-  // same value end at this row; a rectangle ends on some row, as wide as a
-  // run of columns of its value each at least its height.
-  std::vector<int> heights(std::size_t(width), 0), stack;
-  long largest = 0;
+  // same value end at this row; a change of value along the row closes
+  // every rectangle open on it.
+  std::vector<int> heights(std::size_t(width), 0);
+  LargestRectangle largest;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint32_t p = at(x, y);
       int& h = heights[std::size_t(x)];
       h = p == 0 ? 0 : y > 0 && at(x, y - 1) == p ? h + 1 : 1;
     }
-    int runFrom = 0;
-    auto pop = [&](int x) {
-      const int tall = heights[std::size_t(stack.back())];
-      stack.pop_back();
-      const int left = stack.empty() ? runFrom : stack.back() + 1;
-      if (long(tall) * (x - left) > largest) {
-        largest = long(tall) * (x - left);
-        best = {TexelOctagon::box(left, x - 1, y - tall + 1, y), at(left, y)};
-      }
-    };
-    for (int x = 0; x <= width; ++x) {
-      // A change of value closes every rectangle open on this row.
-      if (x == width || (x > 0 && at(x, y) != at(x - 1, y))) {
-        while (!stack.empty()) pop(x);
-        runFrom = x;
-      }
-      if (x == width) break;
-      while (!stack.empty() && heights[std::size_t(stack.back())] >= heights[std::size_t(x)]) pop(x);
-      stack.push_back(x);
-    }
-    stack.clear();
+    largest.row(y, heights, [&](int x) { return at(x, y) != at(x - 1, y); });
   }
-  if (largest == 0) return best;
+  if (largest.area() == 0) return best;
+  best = {largest.box(), at(largest.box().minX, largest.box().maxY)};
 
   // An octagon about the rectangle's centre: first as far as the value
   // reaches from there along the rows, columns and diagonals, then shrunk
@@ -110,7 +91,7 @@ FlatRegion flatRegion(const std::uint32_t* texels, int pitch, int width, int hei
       if (at(x, y) != c) return best;
     count += std::max(0, to - from + 1);
   }
-  if (count > largest) best.octagon = o;
+  if (count > largest.area()) best.octagon = o;
   return best;
 }
 
