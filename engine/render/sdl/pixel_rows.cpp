@@ -171,20 +171,32 @@ CORAL_AVX2 inline void maskStore8(std::uint32_t* p, __m256i mask, __m256i v) {
   _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
 }
 
+// "Source over" of eight texels onto out[0, 8) or (`Modulated`) of the
+// texels tinted and faded by the factors `k` first: blocks all clear
+// change nothing, and blocks all opaque are stored as they are.
+template <bool Modulated>
+CORAL_AVX2 inline void overBlock8(__m256i raw, __m256i k, std::uint32_t* out) {
+  if (_mm256_testz_si256(raw, raw)) return;
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i sLo = _mm256_unpacklo_epi8(raw, zero), sHi = _mm256_unpackhi_epi8(raw, zero), s = raw;
+  if constexpr (Modulated) {
+    sLo = scale16x8(sLo, k);
+    sHi = scale16x8(sHi, k);
+    s = _mm256_packus_epi16(sLo, sHi);
+  }
+  if (allOpaque8(s)) {
+    store8(out, s);
+    return;
+  }
+  store8(out, over8(s, sLo, sHi, load8(out)));
+}
+
 // Whole rows, eight pixels at a time and the tail masked (the modulation
 // unused by the plain one: both fit `RowBlend`).
 CORAL_AVX2 inline void blendAvx2(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) {
   const __m256i zero = _mm256_setzero_si256();
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i s = load8(in + i);
-    if (_mm256_testz_si256(s, s)) continue;
-    if (allOpaque8(s)) {
-      store8(out + i, s);
-      continue;
-    }
-    store8(out + i, over8(s, _mm256_unpacklo_epi8(s, zero), _mm256_unpackhi_epi8(s, zero), load8(out + i)));
-  }
+  for (; i + 8 <= n; i += 8) overBlock8<false>(load8(in + i), zero, out + i);
   if (i == n) return;
   const __m256i mask = tailMask8(n - i);
   const __m256i s = maskLoad8(in + i, mask);
@@ -197,18 +209,7 @@ CORAL_AVX2 inline void blendModulatedAvx2(const std::uint32_t* in, std::uint32_t
   const short b = short(m.kb), g = short(m.kg), r = short(m.kr), a = short(m.ka);
   const __m256i k = _mm256_setr_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
   int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m256i raw = load8(in + i);
-    if (_mm256_testz_si256(raw, raw)) continue;
-    const __m256i sLo = scale16x8(_mm256_unpacklo_epi8(raw, zero), k);
-    const __m256i sHi = scale16x8(_mm256_unpackhi_epi8(raw, zero), k);
-    const __m256i s = _mm256_packus_epi16(sLo, sHi);
-    if (allOpaque8(s)) {
-      store8(out + i, s);
-      continue;
-    }
-    store8(out + i, over8(s, sLo, sHi, load8(out + i)));
-  }
+  for (; i + 8 <= n; i += 8) overBlock8<true>(load8(in + i), k, out + i);
   if (i == n) return;
   const __m256i mask = tailMask8(n - i);
   const __m256i raw = maskLoad8(in + i, mask);
@@ -350,26 +351,6 @@ CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int
     vs = nextVs;
     for (int k = 0; k < 4; ++k) quads[k] = nextQuads[k];
   }
-}
-
-// "Source over" of eight samples onto out[0, 8), as blendAvx2 does it, or
-// (`Modulated`) tinted and faded by the factors `k` first, as
-// blendModulatedAvx2 does it.
-template <bool Modulated>
-CORAL_AVX2 inline void overBlock8(__m256i raw, __m256i k, std::uint32_t* out) {
-  if (_mm256_testz_si256(raw, raw)) return;
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i sLo = _mm256_unpacklo_epi8(raw, zero), sHi = _mm256_unpackhi_epi8(raw, zero), s = raw;
-  if constexpr (Modulated) {
-    sLo = scale16x8(sLo, k);
-    sHi = scale16x8(sHi, k);
-    s = _mm256_packus_epi16(sLo, sHi);
-  }
-  if (allOpaque8(s)) {
-    store8(out, s);
-    return;
-  }
-  store8(out, over8(s, sLo, sHi, load8(out)));
 }
 
 // The lanes k of eight with lo <= k < hi.
