@@ -61,10 +61,6 @@ struct SDL_Vertex;
 
 namespace eng {
 
-namespace pixel_rows {
-struct Modulation;
-}
-
 class SdlCanvas final : public Canvas {
  public:
   // With `target` (the ARGB8888 surface a software renderer draws into)
