@@ -10,8 +10,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/cairo_field.h"
@@ -146,6 +148,50 @@ static void renderBlendBound(benchmark::State& state, int bands) {
   BlendBound bound(field, bands);
   renderPeer(state, bound);
 }
+// Ours and the bound by turns, a few frames each, so that both are timed
+// at the same speed of this shared machine: the median of the turns'
+// ratios. Between turns each side's threads are left time to fall asleep,
+// so neither draws beside the other's threads still watching for work.
+static void renderBesideBlendBound(benchmark::State& state, bool oneBand) {
+  eng::Engine& engine = eng::Engine::instance();
+  engine.reset();
+  auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
+  if (!device) {
+    state.SkipWithError("no headless device");
+    return;
+  }
+  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device->canvas());
+  if (oneBand) canvas.setMaxBands(1);
+  eng::FrameRenderer renderer(*device);
+  const bench::SpriteField field = bench::SpriteField::make();
+  BlendBound bound(field, oneBand ? 1 : ourBands());
+  engine.runFirstStage(field.stage());
+  renderer.renderFrame();
+  bound.render();
+  constexpr int kFramesPerTurn = 10;
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto&& draw) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Clock::time_point start = Clock::now();
+    for (int k = 0; k < kFramesPerTurn; ++k) draw();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const double ours = timed([&] { renderer.renderFrame(); });
+    const double theirs = timed([&] { bound.render(); });
+    ratios.push_back(ours / theirs);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+  state.counters["value"] = ratios[ratios.size() / 2];
+  state.SetLabel("ratio");
+  engine.reset();
+}
+static void render_vs_blend_bound_by_turns(benchmark::State& state) { renderBesideBlendBound(state, false); }
+static void render_one_band_vs_blend_bound_by_turns(benchmark::State& state) { renderBesideBlendBound(state, true); }
+BENCHMARK(render_vs_blend_bound_by_turns)->MinTime(2.0);
+BENCHMARK(render_one_band_vs_blend_bound_by_turns)->MinTime(2.0);
+
 static void render_blend_bound(benchmark::State& state) { renderBlendBound(state, ourBands()); }
 static void render_blend_bound_one_thread(benchmark::State& state) { renderBlendBound(state, 1); }
 BENCHMARK(render_blend_bound)->Unit(benchmark::kMillisecond)->Repetitions(5);
