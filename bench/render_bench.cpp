@@ -47,24 +47,40 @@ struct Ours {
 };
 
 // Ours: the headless device's canvas, drawing in as many bands at once as
-// it would or, with `oneBand`, in one.
+// it would or, with `oneBand`, in one, the field's scene on the stage.
+class OurFrame {
+ public:
+  OurFrame(const bench::SpriteField& field, Ours how) {
+    eng::Engine::instance().reset();
+    device_ = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
+    if (!device_) return;
+    auto& canvas = dynamic_cast<eng::SdlCanvas&>(device_->canvas());
+    if (how.oneBand) canvas.setMaxBands(1);
+    canvas.setNearestSampling(how.nearest);
+    renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
+    eng::Engine::instance().runFirstStage(field.stage());
+    renderer_->renderFrame();  // textures made outside the timed loop
+  }
+  ~OurFrame() { eng::Engine::instance().reset(); }
+  OurFrame(const OurFrame&) = delete;
+  OurFrame& operator=(const OurFrame&) = delete;
+
+  bool ok() const { return renderer_ != nullptr; }
+  void render() { renderer_->renderFrame(); }
+
+ private:
+  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::FrameRenderer> renderer_;
+};
+
 void renderSprites(benchmark::State& state, Ours how) {
-  eng::Engine& engine = eng::Engine::instance();
-  engine.reset();
-  auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
-  if (!device) {
+  const bench::SpriteField field = bench::SpriteField::make(how.turned);
+  OurFrame ours(field, how);
+  if (!ours.ok()) {
     state.SkipWithError("no headless device");
     return;
   }
-  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device->canvas());
-  if (how.oneBand) canvas.setMaxBands(1);
-  canvas.setNearestSampling(how.nearest);
-  eng::FrameRenderer renderer(*device);
-  const bench::SpriteField field = bench::SpriteField::make(how.turned);
-  engine.runFirstStage(field.stage());
-  renderer.renderFrame();  // textures made outside the timed loop
-  for (auto _ : state) renderer.renderFrame();
-  engine.reset();
+  for (auto _ : state) ours.render();
 }
 
 template <class Field>
@@ -153,20 +169,13 @@ static void renderBlendBound(benchmark::State& state, int bands) {
 // ratios. Between turns each side's threads are left time to fall asleep,
 // so neither draws beside the other's threads still watching for work.
 static void renderBesideBlendBound(benchmark::State& state, bool oneBand) {
-  eng::Engine& engine = eng::Engine::instance();
-  engine.reset();
-  auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
-  if (!device) {
+  const bench::SpriteField field = bench::SpriteField::make();
+  OurFrame ours(field, {.oneBand = oneBand});
+  if (!ours.ok()) {
     state.SkipWithError("no headless device");
     return;
   }
-  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device->canvas());
-  if (oneBand) canvas.setMaxBands(1);
-  eng::FrameRenderer renderer(*device);
-  const bench::SpriteField field = bench::SpriteField::make();
   BlendBound bound(field, oneBand ? 1 : ourBands());
-  engine.runFirstStage(field.stage());
-  renderer.renderFrame();
   bound.render();
   constexpr int kFramesPerTurn = 10;
   using Clock = std::chrono::steady_clock;
@@ -178,14 +187,13 @@ static void renderBesideBlendBound(benchmark::State& state, bool oneBand) {
   };
   std::vector<double> ratios;
   for (auto _ : state) {
-    const double ours = timed([&] { renderer.renderFrame(); });
+    const double mine = timed([&] { ours.render(); });
     const double theirs = timed([&] { bound.render(); });
-    ratios.push_back(ours / theirs);
+    ratios.push_back(mine / theirs);
   }
   std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
   state.counters["value"] = ratios[ratios.size() / 2];
   state.SetLabel("ratio");
-  engine.reset();
 }
 static void render_vs_blend_bound_by_turns(benchmark::State& state) { renderBesideBlendBound(state, false); }
 static void render_one_band_vs_blend_bound_by_turns(benchmark::State& state) { renderBesideBlendBound(state, true); }
