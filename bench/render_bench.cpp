@@ -10,8 +10,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "bench/cairo_field.h"
@@ -45,24 +47,40 @@ struct Ours {
 };
 
 // Ours: the headless device's canvas, drawing in as many bands at once as
-// it would or, with `oneBand`, in one.
+// it would or, with `oneBand`, in one, the field's scene on the stage.
+class OurFrame {
+ public:
+  OurFrame(const bench::SpriteField& field, Ours how) {
+    eng::Engine::instance().reset();
+    device_ = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
+    if (!device_) return;
+    auto& canvas = dynamic_cast<eng::SdlCanvas&>(device_->canvas());
+    if (how.oneBand) canvas.setMaxBands(1);
+    canvas.setNearestSampling(how.nearest);
+    renderer_ = std::make_unique<eng::FrameRenderer>(*device_);
+    eng::Engine::instance().runFirstStage(field.stage());
+    renderer_->renderFrame();  // textures made outside the timed loop
+  }
+  ~OurFrame() { eng::Engine::instance().reset(); }
+  OurFrame(const OurFrame&) = delete;
+  OurFrame& operator=(const OurFrame&) = delete;
+
+  bool ok() const { return renderer_ != nullptr; }
+  void render() { renderer_->renderFrame(); }
+
+ private:
+  std::unique_ptr<eng::RenderDevice> device_;
+  std::unique_ptr<eng::FrameRenderer> renderer_;
+};
+
 void renderSprites(benchmark::State& state, Ours how) {
-  eng::Engine& engine = eng::Engine::instance();
-  engine.reset();
-  auto device = eng::createRenderDevice(eng::RenderBackend::Headless, {960, 640}, "");
-  if (!device) {
+  const bench::SpriteField field = bench::SpriteField::make(how.turned);
+  OurFrame ours(field, how);
+  if (!ours.ok()) {
     state.SkipWithError("no headless device");
     return;
   }
-  auto& canvas = dynamic_cast<eng::SdlCanvas&>(device->canvas());
-  if (how.oneBand) canvas.setMaxBands(1);
-  canvas.setNearestSampling(how.nearest);
-  eng::FrameRenderer renderer(*device);
-  const bench::SpriteField field = bench::SpriteField::make(how.turned);
-  engine.runFirstStage(field.stage());
-  renderer.renderFrame();  // textures made outside the timed loop
-  for (auto _ : state) renderer.renderFrame();
-  engine.reset();
+  for (auto _ : state) ours.render();
 }
 
 template <class Field>
@@ -146,6 +164,42 @@ static void renderBlendBound(benchmark::State& state, int bands) {
   BlendBound bound(field, bands);
   renderPeer(state, bound);
 }
+// Ours and the bound by turns, a few frames each, so that both are timed
+// at the same speed of this shared machine: the median of the turns'
+// ratios. Between turns each side's threads are left time to fall asleep,
+// so neither draws beside the other's threads still watching for work.
+static void renderBesideBlendBound(benchmark::State& state, bool oneBand) {
+  const bench::SpriteField field = bench::SpriteField::make();
+  OurFrame ours(field, {.oneBand = oneBand});
+  if (!ours.ok()) {
+    state.SkipWithError("no headless device");
+    return;
+  }
+  BlendBound bound(field, oneBand ? 1 : ourBands());
+  bound.render();
+  constexpr int kFramesPerTurn = 10;
+  using Clock = std::chrono::steady_clock;
+  auto timed = [](auto&& draw) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Clock::time_point start = Clock::now();
+    for (int k = 0; k < kFramesPerTurn; ++k) draw();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  };
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const double mine = timed([&] { ours.render(); });
+    const double theirs = timed([&] { bound.render(); });
+    ratios.push_back(mine / theirs);
+  }
+  std::nth_element(ratios.begin(), ratios.begin() + std::ptrdiff_t(ratios.size() / 2), ratios.end());
+  state.counters["value"] = ratios[ratios.size() / 2];
+  state.SetLabel("ratio");
+}
+static void render_vs_blend_bound_by_turns(benchmark::State& state) { renderBesideBlendBound(state, false); }
+static void render_one_band_vs_blend_bound_by_turns(benchmark::State& state) { renderBesideBlendBound(state, true); }
+BENCHMARK(render_vs_blend_bound_by_turns)->MinTime(2.0);
+BENCHMARK(render_one_band_vs_blend_bound_by_turns)->MinTime(2.0);
+
 static void render_blend_bound(benchmark::State& state) { renderBlendBound(state, ourBands()); }
 static void render_blend_bound_one_thread(benchmark::State& state) { renderBlendBound(state, 1); }
 BENCHMARK(render_blend_bound)->Unit(benchmark::kMillisecond)->Repetitions(5);

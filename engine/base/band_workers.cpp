@@ -48,19 +48,24 @@ void BandWorkers::run(int n, int threads, const std::function<void(int)>& job) {
   next_ = 0;
   total_ = n;
   finished_ = 0;
+  taken_.assign(std::size_t(n), 0);
   ++generation_;
   lock.unlock();
   wake_.notify_all();
   lock.lock();
-  takeBands(lock);
+  takeBands(lock, 0);
   const int total = total_;
   await(lock, done_, [this, total] { return finished_.load() == total; });
   job_ = nullptr;
 }
 
-void BandWorkers::takeBands(std::unique_lock<std::mutex>& lock) {
-  while (next_ < total_) {
-    const int band = next_++;
+void BandWorkers::takeBands(std::unique_lock<std::mutex>& lock, int thread) {
+  for (int own = thread;;) {
+    while (own < total_ && taken_[std::size_t(own)]) own += threads_active_;
+    while (next_ < total_ && taken_[std::size_t(next_)]) ++next_;
+    const int band = own < total_ ? own : next_;
+    if (band >= total_) return;
+    taken_[std::size_t(band)] = 1;
     const std::function<void(int)>* job = job_;
     lock.unlock();
     (*job)(band);
@@ -76,7 +81,7 @@ void BandWorkers::work(int thread) {
     await(lock, wake_, [&] { return stopping_.load() || generation_.load() != seen; });
     if (stopping_) return;
     seen = generation_;
-    if (thread < threads_active_) takeBands(lock);
+    if (thread < threads_active_) takeBands(lock, thread);
   }
 }
 

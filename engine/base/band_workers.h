@@ -31,16 +31,20 @@ class BandWorkers {
   int bands() const { return bands_; }
   // Calls job(b) once for every b in [0, n), on at most `threads` threads
   // (all of them when not given), the caller's among them, and returns when
-  // all have returned. Each thread takes the next band not yet taken, so a
-  // thread that wakes late leaves its share to the others rather than
-  // holding up the frame.
+  // all have returned. Thread t (the caller is thread 0) first takes its
+  // own bands, t, t + threads, t + 2 threads..., so that a job run again
+  // with the same bands, as a frame's are every frame, has every thread
+  // draw the rows it drew last time, still in its core's cache. Then it
+  // takes the first band not yet taken, so a thread that wakes late
+  // leaves its share to the others rather than holding up the frame.
   void run(int n, int threads, const std::function<void(int)>& job);
   void run(int n, const std::function<void(int)>& job) { run(n, bands_, job); }
 
  private:
   void work(int thread);
-  // Draws bands of the current run until none are left to take.
-  void takeBands(std::unique_lock<std::mutex>& lock);
+  // Draws bands of the current run, thread `thread`'s own first, until
+  // none are left to take.
+  void takeBands(std::unique_lock<std::mutex>& lock, int thread);
   // Waits, with the lock held, until `ready()`: first watching for `watch_`
   // (a run right after another, as when a frame draws several batches of
   // pictures, must not wait for threads to be woken), then asleep on `cv`.
@@ -54,7 +58,8 @@ class BandWorkers {
   std::condition_variable wake_, done_;
   const std::function<void(int)>* job_ = nullptr;
   int threads_active_ = 0;   // threads of the current run, the caller's included
-  int next_ = 0;             // the next band of the current run to take
+  int next_ = 0;             // no band before it is left to take
+  std::vector<char> taken_;  // per band of the current run
   int total_ = 0;            // bands of the current run
   // Changed under the lock, read without it while watching.
   std::atomic<int> finished_{0};          // bands of the current run drawn
