@@ -1199,8 +1199,10 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
         blendSamples(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv), one ? 0 : std::int32_t(du),
                      one ? 0 : std::int32_t(dv), b - a, out + a, {flatFrom - a, flatTo - a, flatValue}, mod);
       };
-      if (whole && !visible.rows) {
-        inside(from, to);
+      if (whole) {
+        // Every pixel drawn is sampled without checks.
+        visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap,
+                     [&](int runFrom, int runTo) { inside(runFrom - x0, runTo - x0); });
         continue;
       }
       visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {
