@@ -25,6 +25,7 @@
 #include "engine/render/render_device.h"
 #include "engine/render/screen_capture.h"
 #include "engine/render/sdl/band_split.h"
+#include "engine/render/sdl/octagon_rows.h"
 #include "engine/render/sdl/pixel_rows.h"
 #include "engine/render/sdl/row_steps.h"
 #include "engine/render/sdl/sdl_canvas.h"
@@ -834,6 +835,58 @@ TEST(RowStepsTest, EachRowsStepsMatchTheOnesFoundPixelByPixel) {
       }
 }
 
+// Each row's pixels within an octagon of texels, bounded in float four rows
+// at a time, against a search of every pixel of every row: grown bounds
+// hold every pixel within, and those they take in beyond lie no further out
+// along any axis than `overshoot` says; shrunk bounds hold only pixels
+// within. Turned, unturned and quarter-turned rows, shrunk and enlarged,
+// over batches of rows that are not whole fours.
+TEST(OctagonRowsTest, GrownBoundsHoldEveryPixelWithinAndShrunkOnesNoneOutside) {
+  const int width = 70, rows = 61;
+  const double degrees[] = {0, 0.004, 30, 45, 90, 137.5, -61};
+  const double scales[] = {1, 0.07, 0.6, 3.1};  // pixels per texel
+  for (const double angle : degrees)
+    for (const double scale : scales) {
+      const double r = angle * 3.14159265358979 / 180;
+      const auto du = std::int64_t(std::lround(std::cos(r) / scale * 65536));
+      const auto dv = std::int64_t(std::lround(std::sin(r) / scale * 65536));
+      const std::int64_t duRow = -dv, dvRow = du;
+      const std::int64_t u0 = 20 * 65536 - 35 * du - 30 * duRow + 12345, v0 = 15 * 65536 - 35 * dv - 30 * dvRow - 777;
+      auto fixedAt = [](int texel) { return std::int64_t(texel) * 65536; };
+      const eng::TexelOctagon o{8, 31, 4, 27, 17, 52, -13, 20};
+      const eng::RowAxis axes[4] = {
+          {u0, duRow, du, fixedAt(o.minX), fixedAt(o.maxX + 1) - 1},
+          {v0, dvRow, dv, fixedAt(o.minY), fixedAt(o.maxY + 1) - 1},
+          {u0 + v0, duRow + dvRow, du + dv, fixedAt(o.minS), fixedAt(o.maxS + 1) - 1},
+          {u0 - v0, duRow - dvRow, du - dv, fixedAt(o.minD), fixedAt(o.maxD + 1) - 1}};
+      for (const auto way : {eng::OctagonRows::Grow, eng::OctagonRows::Shrink}) {
+        SCOPED_TRACE(testing::Message() << angle << " degrees, scale " << scale << (way ? ", shrunk" : ", grown"));
+        const eng::OctagonRows octagon(axes, way, width);
+        int from[rows + 3], to[rows + 3];
+        for (int j0 = 0; j0 < rows; j0 += 13) octagon.rows(j0, std::min(13, rows - j0), from + j0, to + j0);
+        for (int j = 0; j < rows; ++j) {
+          const bool rowIn = j >= octagon.rowsFrom() && j < octagon.rowsTo();
+          for (int k = 0; k < width; ++k) {
+            bool within = true;
+            double out = 0;  // how far the pixel lies beyond an axis's bounds, at most
+            for (const eng::RowAxis& a : axes) {
+              const std::int64_t at = a.p + j * a.rowStep + k * a.d;
+              within = within && at >= a.lo && at <= a.hi;
+              out = std::max(out, double(std::max(a.lo - at, at - a.hi)) / std::max(1.0, eng::OctagonRows::overshoot(a, rows)));
+            }
+            const bool taken = rowIn && k >= from[j] && k < to[j];
+            if (way == eng::OctagonRows::Grow) {
+              EXPECT_TRUE(taken || !within) << "row " << j << ", pixel " << k << " left out";
+              EXPECT_TRUE(!taken || out < 1) << "row " << j << ", pixel " << k << " too far out";
+            } else {
+              EXPECT_TRUE(!taken || within) << "row " << j << ", pixel " << k << " taken in";
+            }
+          }
+        }
+      }
+    }
+}
+
 // A frame's rows cut into rounds of bands by the work on each row: the
 // bands follow each other without gap or overlap, each has a row while
 // there are rows enough, and each holds its round's share of the work (a
@@ -1043,7 +1096,15 @@ TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTh
     const int d = std::abs(x - 16) + std::abs(y - 16);
     return d <= 13 ? flat : Color4{(unsigned char)(8 * x), 90, (unsigned char)(7 * y), (unsigned char)(255 - 6 * d)};
   });
+  // Faint texels one clear texel from every edge, and (shrunk to 0.09)
+  // pixels about eleven texels apart: the bounds on which pixels to sample
+  // may be loose by up to a texel, into the border.
+  const auto inset = picture(30, 26, [&](int x, int y) {
+    if (x < 1 || y < 1 || x > 28 || y > 24) return Color4{0, 0, 0, 0};
+    return x == 1 || y == 1 || x == 28 || y == 24 ? Color4{1, 2, 3, (unsigned char)(3 + x + y)} : flat;
+  });
   const std::vector<std::pair<const eng::Image*, eng::Rect>> shapes = {
+      {inset.get(), {0, 0, 30, 26}},
       {diamond.get(), {0, 0, 33, 33}},
       {disc.get(), {0, 0, 40, 40}},     {oneSide.get(), {0, 0, 30, 20}}, {dotted.get(), {0, 0, 32, 24}},
       {edge.get(), {0, 0, 24, 18}},     {corners.get(), {0, 0, 32, 24}}, {disc.get(), {7, 3, 25, 21.5f}},
@@ -1055,7 +1116,7 @@ TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTh
   };
   const Look looks[] = {{{255, 255, 255}, 255}, {{255, 255, 255}, 150}, {{180, 255, 60}, 255}};
   const float degrees[] = {0.01f, 30, 45, 90, 180.02f, -37};
-  const float scales[] = {1, 2.3f, 0.6f};
+  const float scales[] = {1, 2.3f, 0.6f, 0.09f};
   const eng::Size frameSize{240, 160};
   auto fastDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
   auto slowDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");

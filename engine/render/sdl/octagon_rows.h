@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -54,48 +55,70 @@ class OctagonRows {
       highA_[i] = float(-(highA + out * (kAbsolute + std::fabs(highA) * kRelative)));
       highB_[i] = float(-(b + out * marginB));
     }
+    // from >= 0, -last >= -(width - 1); from <= width, -last <= 1.
     const float w = float(width);
-    clampLow_[0] = 0, clampLow_[1] = 1 - w;    // from >= 0, -last >= -(width - 1)
-    clampHigh_[0] = w, clampHigh_[1] = 1;      // from <= width, -last <= 1
-    clampLow_[2] = clampLow_[3] = clampHigh_[2] = clampHigh_[3] = 0;
+    lowLeast_ = 0, negHighLeast_ = 1 - w;
+    lowMost_ = w, negHighMost_ = 1;
+  }
+  // How far (16.16) beyond lo or hi along axis `a` the position of a
+  // pixel that a `Grow` octagon's bounds take in may lie, at most, on rows
+  // [0, rows): the margin, 1/64 of a pixel plus 2^-18 of the line's
+  // magnitude, and as much again for the float rounding (at most 2^-22 of
+  // the magnitude), a pixel's worth of position being |d| and the
+  // magnitude's |lo - p| + |rowStep| * rows (or with hi) over |d|.
+  static double overshoot(const RowAxis& a, int rows) {
+    if (a.d == 0) return 0;  // whole rows, bounded exactly
+    const double far = double(std::max(std::abs(a.lo - a.p), std::abs(a.hi - a.p))) +
+                       double(std::abs(a.rowStep)) * rows;
+    return double(std::abs(a.d)) * kAbsolute + 2 * kRelative * far + 1;
   }
   // Rows the octagon may hold pixels of: [rowsFrom, rowsTo).
   int rowsFrom() const { return int(std::clamp<std::int64_t>(rowsFrom_, 0, 1 << 30)); }
   int rowsTo() const { return int(std::clamp<std::int64_t>(rowsTo_, 0, 1 << 30)); }
 
   // Rows j0 to j0 + n - 1: pixels [from[i], to[i]) of row j0 + i (none
-  // when from[i] >= to[i]), within [0, width). Rows at a time, as they do
-  // not depend on each other: their arithmetic overlaps.
+  // when from[i] >= to[i]), within [0, width). Four rows at a time, one a
+  // lane: `from` and `to` must have room for n rounded up to a multiple of
+  // four (the rows past n get bounds too, of no use).
   void rows(int j0, int n, int* from, int* to) const {
+#if defined(__SSE2__)
+    __m128 jj = _mm_add_ps(_mm_set1_ps(float(j0)), _mm_setr_ps(0, 1, 2, 3));
+    for (int i = 0; i < n; i += 4, jj = _mm_add_ps(jj, _mm_set1_ps(4))) {
+      __m128 low = _mm_set1_ps(lowLeast_), negHigh = _mm_set1_ps(negHighLeast_);
+      for (int a = 0; a < 4; ++a) {
+        low = _mm_max_ps(low, _mm_add_ps(_mm_set1_ps(lowA_[a]), _mm_mul_ps(_mm_set1_ps(lowB_[a]), jj)));
+        negHigh = _mm_max_ps(negHigh, _mm_add_ps(_mm_set1_ps(highA_[a]), _mm_mul_ps(_mm_set1_ps(highB_[a]), jj)));
+      }
+      low = _mm_min_ps(low, _mm_set1_ps(lowMost_));
+      negHigh = _mm_min_ps(negHigh, _mm_set1_ps(negHighMost_));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(from + i), ceilOf(low));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_sub_epi32(_mm_set1_epi32(1), ceilOf(negHigh)));
+    }
+#else
     for (int i = 0; i < n; ++i) row(j0 + i, from[i], to[i]);
+#endif
   }
 
  private:
-  inline __attribute__((always_inline)) void row(int j, int& from, int& to) const {
 #if defined(__SSE2__)
-    const __m128 jj = _mm_set1_ps(float(j));
-    const __m128 lows = _mm_add_ps(_mm_load_ps(lowA_), _mm_mul_ps(_mm_load_ps(lowB_), jj));
-    const __m128 highs = _mm_add_ps(_mm_load_ps(highA_), _mm_mul_ps(_mm_load_ps(highB_), jj));
-    // The greatest of the lows and of the negated highs, in lanes 0 and 1.
-    __m128 m = _mm_max_ps(_mm_unpacklo_ps(lows, highs), _mm_unpackhi_ps(lows, highs));
-    m = _mm_max_ps(m, _mm_movehl_ps(m, m));
-    m = _mm_min_ps(_mm_max_ps(m, _mm_load_ps(clampLow_)), _mm_load_ps(clampHigh_));
-    // Rounded up: truncated, plus one where that went down.
+  // Rounded up: truncated, plus one where that went down (the values lie
+  // within [0, width] or [1 - width, 1]).
+  static __m128i ceilOf(__m128 m) {
     const __m128i t = _mm_cvttps_epi32(m);
-    const __m128i c = _mm_sub_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(m, _mm_cvtepi32_ps(t))));
-    from = _mm_cvtsi128_si32(c);
-    to = 1 - _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1));
+    return _mm_sub_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(m, _mm_cvtepi32_ps(t))));
+  }
 #else
+  void row(int j, int& from, int& to) const {
     const float jf = float(j);
-    float low = clampLow_[0], negHigh = clampLow_[1];
+    float low = lowLeast_, negHigh = negHighLeast_;
     for (int i = 0; i < 4; ++i) {
       low = std::max(low, lowA_[i] + lowB_[i] * jf);
       negHigh = std::max(negHigh, highA_[i] + highB_[i] * jf);
     }
-    from = ceilOf(std::min(low, clampHigh_[0]));
-    to = 1 - ceilOf(std::min(negHigh, clampHigh_[1]));
-#endif
+    from = ceilOf(std::min(low, lowMost_));
+    to = 1 - ceilOf(std::min(negHigh, negHighMost_));
   }
+#endif
 
   static constexpr float kFar = 1e9f;
   static constexpr double kAbsolute = 1.0 / 64, kRelative = 1.0 / 262144;
@@ -117,8 +140,8 @@ class OctagonRows {
     rowsFrom_ = std::max(rowsFrom_, ceilDiv(lo - p, s));
     rowsTo_ = std::min(rowsTo_, floorDiv(hi - p, s) + 1);
   }
-  alignas(16) float lowA_[4], lowB_[4], highA_[4], highB_[4];
-  alignas(16) float clampLow_[4], clampHigh_[4];
+  float lowA_[4], lowB_[4], highA_[4], highB_[4];
+  float lowLeast_, negHighLeast_, lowMost_, negHighMost_;
   std::int64_t rowsFrom_ = 0, rowsTo_ = std::int64_t(1) << 40;
 };
 

@@ -514,15 +514,18 @@ const SdlCanvas::Texture* SdlCanvas::textureFor(const Image& image) {
   Texture t;
   if (target_) {
     // The direct path blends premultiplied texels in the target's format,
-    // kept with a border one texel wide of clear ones, so sampling between
-    // texels at the picture's edges reads clear outside it without checks.
+    // kept with a border of clear ones, so sampling between texels at the
+    // picture's edges reads clear outside it without checks. Two texels
+    // wide: turned pictures' rows may then be bounded loosely by up to a
+    // texel (see drawFiltered).
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(image.surface(), SDL_PIXELFORMAT_ARGB8888, 0);
     if (converted)
-      t.pixels = SDL_CreateRGBSurfaceWithFormat(0, converted->w + 2, converted->h + 2, 32, SDL_PIXELFORMAT_ARGB8888);
+      t.pixels = SDL_CreateRGBSurfaceWithFormat(0, converted->w + 2 * kBorder, converted->h + 2 * kBorder, 32,
+                                                SDL_PIXELFORMAT_ARGB8888);
     if (t.pixels) {
       std::memset(t.pixels->pixels, 0, std::size_t(t.pixels->h) * std::size_t(t.pixels->pitch));
       t.width = converted->w, t.height = converted->h, t.pitch = t.pixels->pitch / 4;
-      t.origin = static_cast<std::uint32_t*>(t.pixels->pixels) + t.pitch + 1;
+      t.origin = static_cast<std::uint32_t*>(t.pixels->pixels) + kBorder * (t.pitch + 1);
       t.opaque = true;
       t.spans.resize(std::size_t(t.height));
       t.opaqueRuns.resize(std::size_t(t.height));
@@ -1134,33 +1137,46 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
   const std::uint32_t flatValue = texture.flatValue;
   // Along the axes `out` texels beyond the octagon, along the diagonals
   // `diagonalOut`.
-  auto octagonRows = [&](const TexelOctagon& o, int out, int diagonalOut, OctagonRows::Way way) {
-    const RowAxis axes[4] = {
-        {uFirst, duRow, du, fixedAt(o.minX - out), fixedAt(o.maxX + out) - 1},
-        {vFirst, dvRow, dv, fixedAt(o.minY - out), fixedAt(o.maxY + out) - 1},
-        {uFirst + vFirst, duRow + dvRow, du + dv, fixedAt(o.minS - diagonalOut), fixedAt(o.maxS + diagonalOut) - 1},
-        {uFirst - vFirst, duRow - dvRow, du - dv, fixedAt(o.minD - diagonalOut), fixedAt(o.maxD + diagonalOut) - 1}};
-    return OctagonRows(axes, way, x1 - x0);
+  struct Axes {
+    RowAxis a[4];
   };
-  const OctagonRows reachRows = octagonRows(drawn, 1, 2, OctagonRows::Grow);
-  const OctagonRows flatRows = octagonRows(flat, 0, -1, OctagonRows::Shrink);
+  auto axesOf = [&](const TexelOctagon& o, int out, int diagonalOut) {
+    return Axes{{{uFirst, duRow, du, fixedAt(o.minX - out), fixedAt(o.maxX + out) - 1},
+                 {vFirst, dvRow, dv, fixedAt(o.minY - out), fixedAt(o.maxY + out) - 1},
+                 {uFirst + vFirst, duRow + dvRow, du + dv, fixedAt(o.minS - diagonalOut),
+                  fixedAt(o.maxS + diagonalOut) - 1},
+                 {uFirst - vFirst, duRow - dvRow, du - dv, fixedAt(o.minD - diagonalOut),
+                  fixedAt(o.maxD + diagonalOut) - 1}}};
+  };
+  const Axes reachAxes = axesOf(drawn, 1, 2);
+  const OctagonRows reachRows(reachAxes.a, OctagonRows::Grow, x1 - x0);
+  const OctagonRows flatRows(axesOf(flat, 0, -1).a, OctagonRows::Shrink, x1 - x0);
   const int rowsFrom = std::max(y0, y0 + reachRows.rowsFrom()), rowsTo = std::min(y1, y0 + reachRows.rowsTo());
   const int flatRowsFrom = y0 + flatRows.rowsFrom(), flatRowsTo = y0 + flatRows.rowsTo();
-  // The pixels of each row that reach any texel of the picture, exactly
-  // (the octagon's float bounds may take in a pixel more, which must not
-  // read beyond the border), and those whose four texels are all inside it,
-  // carried from row to row from the first row drawn.
+  // The pixels of each row that reach any texel of the picture, exactly,
+  // carried from row to row from the first row drawn: the octagon's float
+  // bounds may take in a pixel more, which must not read beyond the
+  // border. Not needed for the whole image when those bounds overshoot the
+  // exact ones by less than a texel along both axes: the pixels taken in
+  // then read only zero texels, of the image or of its border two texels
+  // wide, and sample zero.
+  static_assert(kBorder >= 2);
+  const bool exactReach = !(whole && OctagonRows::overshoot(reachAxes.a[0], y1 - y0) < 65536 &&
+                            OctagonRows::overshoot(reachAxes.a[1], y1 - y0) < 65536);
   const std::int64_t uTop = uFirst + (rowsFrom - y0) * duRow, vTop = vFirst + (rowsFrom - y0) * dvRow;
-  RowSteps uReach(uTop, duRow, du, fixedAt(drawn.minX - 1), fixedAt(drawn.maxX + 1) - 1);
-  RowSteps vReach(vTop, dvRow, dv, fixedAt(drawn.minY - 1), fixedAt(drawn.maxY + 1) - 1);
-  // (Only for part of the image: setting them up takes divisions.)
-  RowSteps uInside = whole ? RowSteps(0, 0, 0, 0, 0) : RowSteps(uTop, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
-  RowSteps vInside = whole ? RowSteps(0, 0, 0, 0, 0) : RowSteps(vTop, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
+  const RowSteps none(0, 0, 0, 0, 0);  // (setting them up takes divisions)
+  RowSteps uReach = exactReach ? RowSteps(uTop, duRow, du, fixedAt(drawn.minX - 1), fixedAt(drawn.maxX + 1) - 1) : none;
+  RowSteps vReach = exactReach ? RowSteps(vTop, dvRow, dv, fixedAt(drawn.minY - 1), fixedAt(drawn.maxY + 1) - 1) : none;
+  // And those whose four texels are all inside it (only for part of the
+  // image).
+  RowSteps uInside = whole ? none : RowSteps(uTop, duRow, du, fixedAt(minU), fixedAt(maxU) - 1);
+  RowSteps vInside = whole ? none : RowSteps(vTop, dvRow, dv, fixedAt(minV), fixedAt(maxV) - 1);
   const pixel_rows::BilinearBlendRow blendSamples = pixel_rows::bilinearBlendRowFor(modulation != nullptr);
   const Modulation unmodulated{255, 255, 255, 255};
   const Modulation& mod = modulation ? *modulation : unmodulated;
   // Both octagons' bounds a batch of rows ahead.
   constexpr int kRows = 32;
+  static_assert(kRows % 4 == 0, "OctagonRows::rows fills whole fours of rows");
   int reachFrom[kRows], reachTo[kRows], flatRowFrom[kRows], flatRowTo[kRows];
   for (int top = rowsFrom; top < rowsTo; top += kRows) {
     const int rows = std::min(kRows, rowsTo - top);
@@ -1168,11 +1184,12 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
     if (flatToo) flatRows.rows(top - y0, rows, flatRowFrom, flatRowTo);
     for (int j = 0; j < rows; ++j) {
       const int y = top + j;
-      int from = 0, to = x1 - x0;
-      uReach.narrow(from, to);
-      vReach.narrow(from, to);
-      uReach.nextRow(), vReach.nextRow();
-      from = std::max(from, reachFrom[j]), to = std::min(to, reachTo[j]);
+      int from = reachFrom[j], to = reachTo[j];
+      if (exactReach) {
+        uReach.narrow(from, to);
+        vReach.narrow(from, to);
+        uReach.nextRow(), vReach.nextRow();
+      }
       // Those sampled without checks: all of them when the picture is the
       // whole image, whose clear border the texels outside it come from,
       // else those whose four texels are all inside it...
@@ -1199,8 +1216,10 @@ void SdlCanvas::drawFiltered(const Texture& texture, const Affine& t, TexelBox t
         blendSamples(texels, pitch, std::int32_t(u + a * du), std::int32_t(v + a * dv), one ? 0 : std::int32_t(du),
                      one ? 0 : std::int32_t(dv), b - a, out + a, {flatFrom - a, flatTo - a, flatValue}, mod);
       };
-      if (whole && !visible.rows) {
-        inside(from, to);
+      if (whole) {
+        // Every pixel drawn is sampled without checks.
+        visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap,
+                     [&](int runFrom, int runTo) { inside(runFrom - x0, runTo - x0); });
         continue;
       }
       visible.runs(y, x0 + from, x0 + to, hidden_bits::kSampleGap, [&](int runFrom, int runTo) {

@@ -99,9 +99,10 @@ class SdlCanvas final : public Canvas {
   int maxBands() const { return maxBands_; }
 
  private:
+  static constexpr int kBorder = 2;
   struct Texture {
     SDL_Texture* gpu = nullptr;      // renderer path
-    SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy, with a clear border
+    SDL_Surface* pixels = nullptr;   // direct path: premultiplied ARGB8888 copy, with a clear border kBorder wide
     std::uint32_t* origin = nullptr;         // the image's top left texel in `pixels`
     int width = 0, height = 0;       // the image's, without the border
     int pitch = 0;                   // words from one row of `pixels` to the next
