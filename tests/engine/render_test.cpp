@@ -539,6 +539,24 @@ TEST_F(RenderTest, CaptureWithoutAnInstalledRendererStillDraws) {
 
 // --- fast paths against the scalar reference -----------------------------------
 
+// Runs `check` once with each row code this processor runs, the widest
+// last and again in use afterwards, so that every form is held to the
+// plain sums.
+void withEachRowCode(void (*check)()) {
+  using eng::pixel_rows::RowCode;
+  struct Widest {
+    ~Widest() { eng::pixel_rows::setRowCode(RowCode::Avx512); }
+  } widest;
+  const std::pair<RowCode, const char*> codes[] = {
+      {RowCode::Plain, "plain"}, {RowCode::Sse2, "SSE2"}, {RowCode::Avx2, "AVX2"}, {RowCode::Avx512, "AVX-512"}};
+  for (const auto& [code, name] : codes) {
+    if (!eng::pixel_rows::rowCodeRuns(code)) continue;
+    SCOPED_TRACE(name);
+    eng::pixel_rows::setRowCode(code);
+    check();
+  }
+}
+
 // Premultiplied texels as the canvas keeps them: zero, opaque or in between,
 // with runs of each so the block shortcuts are taken too.
 std::vector<std::uint32_t> randomTexels(int n) {
@@ -586,7 +604,7 @@ TEST(TexelRegionsTest, LargestRectanglesKeepToWhatCountsAndToOneValue) {
   }
 }
 
-TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
+void fastRowsMatchTheScalarLoops() {
   srand48(7);
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
@@ -634,13 +652,14 @@ TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) {
     EXPECT_EQ(gathered, want) << "gather of " << inside;
   }
 }
+TEST(PixelRowsTest, FastRowsMatchTheScalarLoops) { withEachRowCode(fastRowsMatchTheScalarLoops); }
 
 // Sampling between texels, the fast rows against the plain sums: along any
 // line inside a picture with a clear border (so from column and row -1 on),
 // for every length (the eight-wide form, its overlapping last block, the
 // four-wide form and the plain tail), the same sampled and blended in one
 // go, and rows of an unturned picture blended down and then across.
-TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
+void fastBilinearRowsMatchThePlainSums() {
   srand48(5);
   const int w = 37, h = 23, pitch = w + 2;
   std::vector<std::uint32_t> padded(std::size_t(pitch) * (h + 2), 0);
@@ -806,6 +825,7 @@ TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) {
     }
   }
 }
+TEST(PixelRowsTest, FastBilinearRowsMatchThePlainSums) { withEachRowCode(fastBilinearRowsMatchThePlainSums); }
 
 // Each row's pixels within bounds along a texel axis, carried from row to
 // row, against a search of every pixel of every row: steps along the row
@@ -985,7 +1005,7 @@ TEST_F(RenderTest, PicturesOffThePixelGridGetSoftEdgesAndOnItStayExact) {
 // and faded, drawn by the fast canvas and by the reference one: every byte of
 // the two frames agrees. The first picture of some frames is opaque and in
 // step with the pixels, so the clear is left to the pixels it does not cover.
-TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
+void fastPicturePathsDrawTheSamePixelsAsTheScalarReference() {
   srand48(11);
   std::vector<std::shared_ptr<eng::Image>> images;
   for (int i = 0; i < 8; ++i) {
@@ -1055,6 +1075,9 @@ TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
     }
   }
 }
+TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
+  withEachRowCode(fastPicturePathsDrawTheSamePixelsAsTheScalarReference);
+}
 
 // Pictures whose clear margins and flat parts have different shapes (a
 // soft disc, one clear on one side only, a flat one with a single different
@@ -1063,7 +1086,7 @@ TEST_F(RenderTest, FastPicturePathsDrawTheSamePixelsAsTheScalarReference) {
 // grid and across the frame's edges, hold every byte of the reference: a
 // fast path that bounds a row's clear or flat pixels one texel wrong along
 // any axis or diagonal differs.
-TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTheScalarReference) {
+void turnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTheScalarReference() {
   auto picture = [](int w, int h, auto texel) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     for (int y = 0; y < h; ++y)
@@ -1156,6 +1179,9 @@ TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTh
       ASSERT_TRUE(fast && slow);
       EXPECT_EQ(differingRows(*fast, *slow), 0) << "rows differ";
     }
+}
+TEST_F(RenderTest, TurnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTheScalarReference) {
+  withEachRowCode(turnedPicturesOfClearMarginsAndFlatPartsDrawTheSamePixelsAsTheScalarReference);
 }
 
 // Pictures under later opaque ones are drawn only where they show: frames

@@ -1,12 +1,15 @@
 #include "engine/render/sdl/pixel_rows.h"
 
 #include <algorithm>
+#include <atomic>
 
 // The one place that picks the row code: SSE2 (always there on x86_64) or
 // the plain loops on other targets.
 //
 // On x86_64 the blends also have AVX2 forms (eight pixels at a time, the
-// same arithmetic), chosen at run time where the processor has AVX2.
+// same arithmetic), chosen at run time where the processor has AVX2, and
+// the blends and the turned pictures' rows AVX-512 forms (sixteen at a
+// time), chosen where it has AVX-512.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define CORAL_PIXEL_ROWS_SSE2 1
@@ -14,13 +17,49 @@
 #define CORAL_PIXEL_ROWS_SSE2 0
 #endif
 #if CORAL_PIXEL_ROWS_SSE2 && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// GCC 12's AVX-512 intrinsics start their results from a deliberately
+// undefined value, which its uninitialized-use check takes for a fault.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 #define CORAL_PIXEL_ROWS_AVX2 1
 #else
 #define CORAL_PIXEL_ROWS_AVX2 0
 #endif
 
 namespace eng::pixel_rows {
+
+namespace {
+
+// The widest row code this processor runs, found before main (code that
+// asks sooner finds it zero, the plain loops, and so the narrowest form),
+// and the widest a test allows.
+RowCode widestHere() {
+#if CORAL_PIXEL_ROWS_AVX2
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+    return RowCode::Avx512;
+  if (__builtin_cpu_supports("avx2")) return RowCode::Avx2;
+#endif
+  return CORAL_PIXEL_ROWS_SSE2 ? RowCode::Sse2 : RowCode::Plain;
+}
+const RowCode kWidest = widestHere();
+std::atomic<RowCode> allowed{RowCode::Avx512};
+
+// The row code to use now.
+[[maybe_unused]] RowCode rowCodeNow() { return std::min(kWidest, allowed.load(std::memory_order_relaxed)); }
+
+}  // namespace
+
+bool rowCodeRuns(RowCode code) {
+  return code <= kWidest && (CORAL_PIXEL_ROWS_SSE2 ? code >= RowCode::Sse2 : code == RowCode::Plain);
+}
+
+void setRowCode(RowCode code) { allowed.store(code, std::memory_order_relaxed); }
 
 void blendScalar(const std::uint32_t* in, std::uint32_t* out, int n) {
   for (int i = 0; i < n; ++i) out[i] = over(in[i], out[i]);
@@ -533,7 +572,215 @@ CORAL_AVX2 void bilinearAcrossAvx2(const std::uint16_t* columns, std::int32_t u,
 
 #undef CORAL_AVX2
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// The same rows sixteen pixels at a time where the processor has AVX-512
+// (F, BW and VL): the arithmetic of the eight-wide forms lane for lane,
+// with the ends of rows and runs written through masks.
+#define CORAL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+CORAL_AVX512 inline __m512i scale16x16(__m512i x, __m512i f) {
+  const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, f), _mm512_set1_epi16(0x80));
+  return _mm512_mulhi_epu16(t, _mm512_set1_epi16(0x0101));
+}
+
+CORAL_AVX512 inline __m512i inverseAlpha16x16(__m512i s16) {
+  const __m512i a = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s16, 0xFF), 0xFF);
+  return _mm512_xor_si512(a, _mm512_set1_epi16(0xFF));
+}
+
+CORAL_AVX512 inline __m512i over16(__m512i s, __m512i sLo, __m512i sHi, __m512i d) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i dLo = scale16x16(_mm512_unpacklo_epi8(d, zero), inverseAlpha16x16(sLo));
+  const __m512i dHi = scale16x16(_mm512_unpackhi_epi8(d, zero), inverseAlpha16x16(sHi));
+  return _mm512_add_epi32(s, _mm512_packus_epi16(dLo, dHi));
+}
+
+// The lanes below n (0 <= n <= 16).
+CORAL_AVX512 inline __mmask16 lanesBelow(int n) { return __mmask16((1u << n) - 1); }
+
+// "Source over" of sixteen texels (zero outside `keep`), tinted and faded
+// by the factors `k` first when `Modulated`, onto the pixels of out[0, 16)
+// in `keep`. `Shortcuts`: blocks all clear change nothing and blocks all
+// opaque are stored as they are (the sums would give the same), which pays
+// where whole blocks are often one or the other, as in rows of texels.
+template <bool Modulated, bool Shortcuts = true>
+CORAL_AVX512 inline void overBlock16(__m512i raw, __m512i k, std::uint32_t* out, __mmask16 keep) {
+  if (Shortcuts && !_mm512_test_epi32_mask(raw, raw)) return;
+  const __m512i zero = _mm512_setzero_si512();
+  __m512i sLo = _mm512_unpacklo_epi8(raw, zero), sHi = _mm512_unpackhi_epi8(raw, zero), s = raw;
+  if constexpr (Modulated) {
+    sLo = scale16x16(sLo, k);
+    sHi = scale16x16(sHi, k);
+    s = _mm512_packus_epi16(sLo, sHi);
+  }
+  if (Shortcuts &&
+      __mmask16(_mm512_cmpge_epu32_mask(s, _mm512_set1_epi32(static_cast<int>(0xFF000000u))) | ~keep) == 0xFFFF) {
+    _mm512_mask_storeu_epi32(out, keep, s);
+    return;
+  }
+  _mm512_mask_storeu_epi32(out, keep, over16(s, sLo, sHi, _mm512_maskz_loadu_epi32(keep, out)));
+}
+
+CORAL_AVX512 inline __m512i factors16(const Modulation& m) {
+  return _mm512_set1_epi64(std::int64_t(m.kb) | std::int64_t(m.kg) << 16 | std::int64_t(m.kr) << 32 |
+                           std::int64_t(m.ka) << 48);
+}
+
+template <bool Modulated>
+CORAL_AVX512 inline void blendRowAvx512(const std::uint32_t* in, std::uint32_t* out, int n, __m512i k) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) overBlock16<Modulated>(_mm512_loadu_si512(in + i), k, out + i, 0xFFFF);
+  if (i == n) return;
+  const __mmask16 keep = lanesBelow(n - i);
+  overBlock16<Modulated>(_mm512_maskz_loadu_epi32(keep, in + i), k, out + i, keep);
+}
+
+CORAL_AVX512 void blendAvx512(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation&) {
+  blendRowAvx512<false>(in, out, n, _mm512_setzero_si512());
+}
+CORAL_AVX512 void blendModulatedAvx512(const std::uint32_t* in, std::uint32_t* out, int n, const Modulation& m) {
+  blendRowAvx512<true>(in, out, n, factors16(m));
+}
+CORAL_AVX512 void blendRowsAvx512(const RowSpan* rows, int count, const Modulation&) {
+  for (int i = 0; i < count; ++i) blendRowAvx512<false>(rows[i].in, rows[i].out, rows[i].n, _mm512_setzero_si512());
+}
+CORAL_AVX512 void blendModulatedRowsAvx512(const RowSpan* rows, int count, const Modulation& m) {
+  const __m512i k = factors16(m);
+  for (int i = 0; i < count; ++i) blendRowAvx512<true>(rows[i].in, rows[i].out, rows[i].n, k);
+}
+
+// bilinear2 on four pixels, one per 128-bit lane.
+CORAL_AVX512 inline __m512i bilinear4(__m512i quads, __m512i wy, __m512i wx) {
+  const __m512i gather = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 8, 4, 12, 1, 9, 5, 13, 2, 10, 6, 14, 3, 11, 7, 15));
+  const __m512i upperLower = _mm512_xor_si512(_mm512_shuffle_epi8(quads, gather), _mm512_set1_epi8(char(0x80)));
+  const __m512i down = _mm512_maddubs_epi16(wy, upperLower);
+  const __m512i round = _mm512_set1_epi32((1 << 13) + (1 << 21));
+  return _mm512_srai_epi32(_mm512_add_epi32(_mm512_madd_epi16(down, wx), round), 14);
+}
+
+// The texel quads of sixteen pixels at the 16.16 positions in `us` and
+// `vs` (only the first eight when `half`, the others then repeating them),
+// loaded as texelQuads does eight at a time (pair loads: gathering the
+// pairs, vpgatherdq, is slower here): quads[k] holds the quads of pixels
+// k, k + 4, k + 8 and k + 12, one per 128-bit lane, as the packs at the
+// end of bilinear16 want them.
+CORAL_AVX512 inline void texelQuads16(const std::uint32_t* texels, const std::uint32_t* below, __m512i us, __m512i vs,
+                                      __m256i factors, bool half, __m512i* quads) {
+  __m256i low[4], high[4];
+  texelQuads(texels, below, _mm512_castsi512_si256(us), _mm512_castsi512_si256(vs), factors, low);
+  if (half) {
+    for (int k = 0; k < 4; ++k) quads[k] = _mm512_broadcast_i64x4(low[k]);
+    return;
+  }
+  texelQuads(texels, below, _mm512_extracti64x4_epi64(us, 1), _mm512_extracti64x4_epi64(vs, 1), factors, high);
+  for (int k = 0; k < 4; ++k) quads[k] = _mm512_inserti64x4(_mm512_castsi256_si512(low[k]), high[k], 1);
+}
+
+// Sixteen pixels of bilinearRow from their texel quads and positions, with
+// no shortcut for blocks of one value: at this width, the branch on that
+// costs more than the arithmetic it saves.
+CORAL_AVX512 inline __m512i bilinear16(const __m512i* quads, __m512i us, __m512i vs) {
+  const __m512i mask = _mm512_set1_epi32(int(kWeightMask));
+  const __m512i fx = _mm512_and_si512(_mm512_srli_epi32(us, kWeightShift), mask);
+  const __m512i fy = _mm512_and_si512(_mm512_srli_epi32(vs, kWeightShift), mask);
+  const __m512i wx = _mm512_or_si512(_mm512_sub_epi32(_mm512_set1_epi32(128), fx), _mm512_slli_epi32(fx, 16));
+  const __m512i pairY = _mm512_add_epi32(_mm512_set1_epi32(128), _mm512_mullo_epi16(fy, _mm512_set1_epi32(255)));
+  const __m512i wy = _mm512_or_si512(pairY, _mm512_slli_epi32(pairY, 16));
+  const __m512i r0 = bilinear4(quads[0], _mm512_shuffle_epi32(wy, _MM_PERM_AAAA), _mm512_shuffle_epi32(wx, _MM_PERM_AAAA));
+  const __m512i r1 = bilinear4(quads[1], _mm512_shuffle_epi32(wy, _MM_PERM_BBBB), _mm512_shuffle_epi32(wx, _MM_PERM_BBBB));
+  const __m512i r2 = bilinear4(quads[2], _mm512_shuffle_epi32(wy, _MM_PERM_CCCC), _mm512_shuffle_epi32(wx, _MM_PERM_CCCC));
+  const __m512i r3 = bilinear4(quads[3], _mm512_shuffle_epi32(wy, _MM_PERM_DDDD), _mm512_shuffle_epi32(wx, _MM_PERM_DDDD));
+  return _mm512_packus_epi16(_mm512_packs_epi32(r0, r1), _mm512_packs_epi32(r2, r3));
+}
+
+// bilinearBlendRow's sampling sixteen pixels at a time: the texels, the
+// line and its steps.
+struct BlendLine16 {
+  const std::uint32_t* texels;
+  const std::uint32_t* below;
+  std::int32_t u, v, du, dv;
+  __m512i dus, dvs;
+  __m256i factors;
+  // The positions and texel quads of pixels at .. at + count - 1 (count
+  // at most 16), the lanes from `count` on repeating the last one's, so
+  // that every texel read is one the row may read.
+  CORAL_AVX512 void quadsAt(int at, int count, __m512i& us, __m512i& vs, __m512i* quads) const {
+    us = dus, vs = dvs;
+    if (count < 16) {
+      const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      const __m512i clamped = _mm512_min_epi32(steps, _mm512_set1_epi32(count - 1));
+      us = _mm512_permutexvar_epi32(clamped, dus), vs = _mm512_permutexvar_epi32(clamped, dvs);
+    }
+    us = _mm512_add_epi32(us, _mm512_set1_epi32(along(u, du, at)));
+    vs = _mm512_add_epi32(vs, _mm512_set1_epi32(along(v, dv, at)));
+    texelQuads16(texels, below, us, vs, factors, count <= 8, quads);
+  }
+  static std::int32_t along(std::int32_t p, std::int32_t d, int k) {
+    return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
+  }
+};
+
+// bilinearBlendRow sixteen pixels at a time: the pixels before the flat run
+// and those after it sampled in blocks of sixteen from each one's start,
+// the last block of each through a mask; the run's own pixels stored or
+// blended with no texel read. Without a run of sixteen, every pixel is
+// sampled. Each block's texels are loaded before the one before it is
+// sampled, as in the eight-wide row.
+template <bool Modulated>
+CORAL_AVX512 void bilinearBlendRowAvx512(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
+                                         std::int32_t du, std::int32_t dv, int n, std::uint32_t* out, FlatRun flat,
+                                         const Modulation& m) {
+  if (n <= 0) return;
+  const __m512i k = Modulated ? factors16(m) : _mm512_setzero_si512();
+  const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const BlendLine16 line{texels,
+                         texels + pitch,
+                         u,
+                         v,
+                         du,
+                         dv,
+                         _mm512_mullo_epi32(_mm512_set1_epi32(du), steps),
+                         _mm512_mullo_epi32(_mm512_set1_epi32(dv), steps),
+                         _mm256_set1_epi32(int(std::uint32_t(pitch) << 16 | 1u))};
+  flat.from = std::max(flat.from, 0), flat.to = std::min(flat.to, n);
+  // The sampled pixels: [0, headTo) and [tailFrom, n).
+  int headTo = n, tailFrom = n;
+  if (flat.to - flat.from >= 16) {
+    headTo = flat.from, tailFrom = flat.to;
+    const std::uint32_t value = Modulated ? m.apply(flat.value) : flat.value;
+    const __m512i values = _mm512_set1_epi32(int(value));
+    if (value >> 24 == 255) {
+      int at = flat.from;
+      for (; at + 16 <= flat.to; at += 16) _mm512_storeu_si512(out + at, values);
+      _mm512_mask_storeu_epi32(out + at, lanesBelow(flat.to - at), values);
+    } else {
+      for (int at = flat.from; at < flat.to; at += 16) {
+        const __mmask16 keep = lanesBelow(std::min(16, flat.to - at));
+        overBlock16<false, false>(_mm512_maskz_mov_epi32(keep, values), k, out + at, keep);
+      }
+    }
+  }
+  const int lead = (headTo + 15) >> 4, blocks = lead + ((n - tailFrom + 15) >> 4);
+  if (blocks == 0) return;
+  auto at = [&](int b) { return b < lead ? 16 * b : tailFrom + 16 * (b - lead); };
+  auto count = [&](int b) { return std::min(16, (b < lead ? headTo : n) - at(b)); };
+  __m512i us, vs, quads[4];
+  line.quadsAt(at(0), count(0), us, vs, quads);
+  for (int b = 0;; ++b) {
+    __m512i nextUs = us, nextVs = vs, nextQuads[4] = {quads[0], quads[1], quads[2], quads[3]};
+    const bool more = b + 1 < blocks;
+    if (more) line.quadsAt(at(b + 1), count(b + 1), nextUs, nextVs, nextQuads);
+    const __mmask16 keep = lanesBelow(count(b));
+    overBlock16<Modulated, false>(_mm512_maskz_mov_epi32(keep, bilinear16(quads, us, vs)), k, out + at(b), keep);
+    if (!more) return;
+    us = nextUs, vs = nextVs;
+    for (int q = 0; q < 4; ++q) quads[q] = nextQuads[q];
+  }
+}
+
+#undef CORAL_AVX512
+
+bool hasAvx2() { return rowCodeNow() >= RowCode::Avx2; }
+bool hasAvx512() { return rowCodeNow() == RowCode::Avx512; }
 #endif
 
 }  // namespace
@@ -582,11 +829,14 @@ void blendModulatedSse2(const std::uint32_t* in, std::uint32_t* out, int n, cons
 // run before this file's set-up would find empty).
 #if CORAL_PIXEL_ROWS_AVX2
 RowBlend::Row rowFor(bool plain) {
-  return plain ? (kHasAvx2 ? blendAvx2 : blendSse2) : (kHasAvx2 ? blendModulatedAvx2 : blendModulatedSse2);
+  if (hasAvx512()) return plain ? blendAvx512 : blendModulatedAvx512;
+  if (hasAvx2()) return plain ? blendAvx2 : blendModulatedAvx2;
+  return plain ? blendSse2 : blendModulatedSse2;
 }
 RowBlend::Rows rowsFor(bool plain) {
-  return plain ? (kHasAvx2 ? blendRowsAvx2 : eachRow<blendSse2>)
-               : (kHasAvx2 ? blendModulatedRowsAvx2 : eachRow<blendModulatedSse2>);
+  if (hasAvx512()) return plain ? blendRowsAvx512 : blendModulatedRowsAvx512;
+  if (hasAvx2()) return plain ? blendRowsAvx2 : blendModulatedRowsAvx2;
+  return plain ? eachRow<blendSse2> : eachRow<blendModulatedSse2>;
 }
 #else
 RowBlend::Row rowFor(bool plain) { return plain ? blendSse2 : blendModulatedSse2; }
@@ -671,7 +921,7 @@ inline __m128i bilinear1(__m128i top, __m128i bottom, __m128i fy, __m128i wx) {
 void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v, std::int32_t du,
                  std::int32_t dv, int n, std::uint32_t* out, [[maybe_unused]] FlatRun flat) {
 #if CORAL_PIXEL_ROWS_AVX2
-  if (kHasAvx2 && n >= 8) return bilinearRowAvx2(texels, pitch, u, v, du, dv, n, out, flat);
+  if (hasAvx2() && n >= 8) return bilinearRowAvx2(texels, pitch, u, v, du, dv, n, out, flat);
 #endif
   Line4 line(u, v, du, dv, pitch);
   const __m128i mask = _mm_set1_epi32(int(kWeightMask)), full = _mm_set1_epi32(128);
@@ -701,14 +951,14 @@ void bilinearRow(const std::uint32_t* texels, int pitch, std::int32_t u, std::in
 void bilinearDown(const std::uint32_t* top, const std::uint32_t* bottom, std::uint32_t fy, int n, std::uint16_t* out) {
   int i = 0;
 #if CORAL_PIXEL_ROWS_AVX2
-  if (kHasAvx2) i = bilinearDownAvx2(top, bottom, fy, n, out);
+  if (hasAvx2()) i = bilinearDownAvx2(top, bottom, fy, n, out);
 #endif
   bilinearDownScalar(top + i, bottom + i, fy, n - i, out + 4 * i);
 }
 
 void bilinearAcross(const std::uint16_t* columns, std::int32_t u, std::int32_t du, int n, std::uint32_t* out) {
 #if CORAL_PIXEL_ROWS_AVX2
-  if (kHasAvx2 && n >= 8) return bilinearAcrossAvx2(columns, u, du, n, out);
+  if (hasAvx2() && n >= 8) return bilinearAcrossAvx2(columns, u, du, n, out);
 #endif
   bilinearAcrossScalar(columns, u, du, n, out);
 }
@@ -774,7 +1024,8 @@ void bilinearBlendRowInTwo(const std::uint32_t* texels, int pitch, std::int32_t 
 
 BilinearBlendRow bilinearBlendRowFor(bool modulated) {
 #if CORAL_PIXEL_ROWS_AVX2
-  if (kHasAvx2) return modulated ? bilinearBlendRowAvx2<true> : bilinearBlendRowAvx2<false>;
+  if (hasAvx512()) return modulated ? bilinearBlendRowAvx512<true> : bilinearBlendRowAvx512<false>;
+  if (hasAvx2()) return modulated ? bilinearBlendRowAvx2<true> : bilinearBlendRowAvx2<false>;
 #endif
   return modulated ? bilinearBlendRowInTwo<true> : bilinearBlendRowInTwo<false>;
 }

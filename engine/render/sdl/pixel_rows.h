@@ -14,6 +14,16 @@
 
 namespace eng::pixel_rows {
 
+// The instruction sets the row code may use, narrowest first: the plain
+// loops where there is no SSE2; on x86-64 SSE2 always, AVX2 and AVX-512
+// (F, BW, VL) where the processor has them. The widest one the processor
+// runs is used, unless a test allows only narrower ones.
+enum class RowCode { Plain, Sse2, Avx2, Avx512 };
+bool rowCodeRuns(RowCode code);
+// For tests: from now on, the widest row code that runs, up to `code`
+// (row code picked once for a picture keeps its pick).
+void setRowCode(RowCode code);
+
 // Each byte of the two 0x00FF00FF lanes times f / 255, rounded (f <= 255).
 inline std::uint32_t scaleLanes(std::uint32_t lanes, std::uint32_t f) {
   std::uint32_t t = lanes * f + 0x800080u;
