@@ -979,52 +979,70 @@ void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Vis
   const int shift = p.x0 + p.columnsFrom - first;
   const bool copy = p.plain && texture.opaque;
   const bool whole = first == 0 && end == texture.width;
-  const std::uint32_t* texels = texture.origin;
+  const std::uint32_t* const texels = texture.origin;
   const std::ptrdiff_t texelPitch = texture.pitch, pitch = target_->pitch;
   std::uint8_t* const pixels = static_cast<std::uint8_t*>(target_->pixels);
   // Each row's texels and pixels, worked out a batch of rows ahead of
   // drawing them: the rows do not depend on each other, so their arithmetic
   // overlaps, and with nothing hidden the batch is blended in one call.
+  // Every row of a batch is worked out in its place, and the rows that
+  // show no texel row or only zero texels are left out afterwards, if any
+  // (where they show none, the texel row is clamped into the picture, so
+  // there is still one to look up): no row waits for the one before it.
   constexpr int kRows = 32;
   pixel_rows::RowSpan spans[kRows];
   int ys[kRows];
-  for (int firstRow = p.y0; firstRow < p.y1; firstRow += kRows) {
-    const int last = std::min(p.y1, firstRow + kRows);
-    bool shows[kRows];
-    int rows[kRows];
-    p.gridRows(firstRow, last - firstRow, minV, maxV, shows, rows);
-    int n = 0;
-    for (int y = firstRow; y < last; ++y) {
-      if (!shows[y - firstRow]) continue;
-      const int iv = rows[y - firstRow];
-      // Zero texels change nothing: only the row's span of others is
-      // blended, in whole blocks of eight where it can be.
-      const Texture::Span span = copy    ? Texture::Span{first, end}
-                                 : whole ? texture.blocks[std::size_t(iv)]
-                                         : Texture::inBlocks(texture.spans[std::size_t(iv)], first, end);
-      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + y * pitch);
-      spans[n] = {texels + iv * texelPitch + span.lo, row + (span.lo + shift), span.hi - span.lo};
-      ys[n] = y;
-      n += span.lo < span.hi;
-    }
-    if (!copy && !visible.rows) {
-      blend.rows(spans, n);
-      continue;
-    }
-    for (int i = 0; i < n; ++i) {
-      // Pixel `from` of the row shows texel in[0].
-      const pixel_rows::RowSpan& r = spans[i];
-      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + ys[i] * pitch);
-      const int from = int(r.out - row);
-      if (copy) {
-        visible.runs(ys[i], from, from + r.n, hidden_bits::kCopyGap, [&](int a, int b) {
-          std::memcpy(row + a, r.in + (a - from), std::size_t(b - a) * sizeof(std::uint32_t));
-        });
-      } else {
-        visible.runs(ys[i], from, from + r.n, hidden_bits::kBlendGap,
-                     [&](int a, int b) { blend(r.in + (a - from), row + a, b - a); });
+  bool shows[kRows];
+  int rows[kRows];
+  auto draw = [&](auto spanOf) {
+    for (int firstRow = p.y0; firstRow < p.y1; firstRow += kRows) {
+      const int count = std::min(p.y1 - firstRow, kRows);
+      p.gridRows(firstRow, count, minV, maxV, shows, rows);
+      int n = 0;
+      std::uint8_t* rowBytes = pixels + firstRow * pitch;
+      for (int j = 0; j < count; ++j, rowBytes += pitch) {
+        // Zero texels change nothing: only the row's span of others is
+        // blended, in whole blocks of eight where it can be.
+        const Texture::Span span = spanOf(rows[j]);
+        spans[j] = {texels + rows[j] * texelPitch + span.lo,
+                    reinterpret_cast<std::uint32_t*>(rowBytes) + (span.lo + shift), span.hi - span.lo};
+        shows[j] = shows[j] & (span.lo < span.hi);
+        n += shows[j];
+      }
+      for (int j = 0; j < count; ++j) ys[j] = firstRow + j;
+      if (n < count) {
+        n = 0;
+        for (int j = 0; j < count; ++j)
+          if (shows[j]) spans[n] = spans[j], ys[n] = ys[j], ++n;
+      }
+      if (!copy && !visible.rows) {
+        blend.rows(spans, n);
+        continue;
+      }
+      for (int i = 0; i < n; ++i) {
+        // Pixel `from` of the row shows texel in[0].
+        const pixel_rows::RowSpan& r = spans[i];
+        std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + ys[i] * pitch);
+        const int from = int(r.out - row);
+        if (copy) {
+          visible.runs(ys[i], from, from + r.n, hidden_bits::kCopyGap, [&](int a, int b) {
+            std::memcpy(row + a, r.in + (a - from), std::size_t(b - a) * sizeof(std::uint32_t));
+          });
+        } else {
+          visible.runs(ys[i], from, from + r.n, hidden_bits::kBlendGap,
+                       [&](int a, int b) { blend(r.in + (a - from), row + a, b - a); });
+        }
       }
     }
+  };
+  if (copy) {
+    draw([first, end](int) { return Texture::Span{first, end}; });
+  } else if (whole) {
+    const Texture::Span* blocks = texture.blocks.data();
+    draw([blocks](int iv) { return blocks[iv]; });
+  } else {
+    const Texture::Span* rowSpans = texture.spans.data();
+    draw([rowSpans, first, end](int iv) { return Texture::inBlocks(rowSpans[iv], first, end); });
   }
 }
 
