@@ -658,6 +658,25 @@ void SdlCanvas::Placement::gridRows(int y, int n, int minV, int maxV, bool* show
   }
 }
 
+bool SdlCanvas::Placement::rowsInStep(int y0, int y1, int minV, int maxV, int& first, int& step) const {
+  if ((t.d != 1.0f && t.d != -1.0f) || y0 >= y1) return false;
+  // Row y's texel position is exactly +-(y + 0.5) + ty, so the fractions of
+  // all rows' positions are that of ty + 0.5. gridRow rounds it once in the
+  // sum and once in 16.16 (at most 2^-23 of its size plus 2^-17 together):
+  // with the fraction clear of 0 and 1 by twice that, every row lands one
+  // texel row on from the one before.
+  const double e = double(t.ty) + 0.5, fraction = e - std::floor(e);
+  const double margin = 2 * ((double(std::max(std::fabs(sy0), std::fabs(sy1))) + 1) * 0x1p-23 + 0x1p-17);
+  if (!(fraction > margin && fraction < 1 - margin)) return false;
+  // The rows' positions move one way, so when the first and the last row
+  // show a texel row, every row between does.
+  std::int32_t top, bottom;
+  if (!gridRow(y0, top) || !gridRow(y1 - 1, bottom)) return false;
+  step = t.d > 0 ? 1 : -1;
+  first = std::clamp(top >> 16, minV, maxV);
+  return std::clamp(bottom >> 16, minV, maxV) == first + step * (y1 - 1 - y0);
+}
+
 bool SdlCanvas::place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const {
   const Texture& texture = *blit.texture;
   const Rect& source = blit.source;
@@ -994,10 +1013,17 @@ void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Vis
   int ys[kRows];
   bool shows[kRows];
   int rows[kRows];
+  int firstV = 0, stepV = 0;
+  const bool rowsInStep = p.rowsInStep(p.y0, p.y1, minV, maxV, firstV, stepV);
   auto draw = [&](auto spanOf) {
     for (int firstRow = p.y0; firstRow < p.y1; firstRow += kRows) {
       const int count = std::min(p.y1 - firstRow, kRows);
-      p.gridRows(firstRow, count, minV, maxV, shows, rows);
+      if (rowsInStep) {
+        const int v = firstV + stepV * (firstRow - p.y0);
+        for (int j = 0; j < count; ++j) shows[j] = true, rows[j] = v + stepV * j;
+      } else {
+        p.gridRows(firstRow, count, minV, maxV, shows, rows);
+      }
       int n = 0;
       std::uint8_t* rowBytes = pixels + firstRow * pitch;
       for (int j = 0; j < count; ++j, rowBytes += pitch) {
