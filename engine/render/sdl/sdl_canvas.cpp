@@ -398,16 +398,19 @@ void SdlCanvas::drawPending() {
             const std::uint64_t to1 = last < 64 ? 0 : ~0ull >> (127 - last);
             gaps = ((h0 & from0 & to0) | (h1 & from1 & to1)) != 0;
           } else {
-            for (int k = 0; k < words; ++k)
-              if (const std::uint64_t visible = ~bits[k] & within(k)) {
-                if (first < 0) first = k * 64 + __builtin_ctzll(visible);
-                last = k * 64 + 63 - __builtin_clzll(visible);
-              }
-            if (first < 0) {
+            // The first visible column from the left, the last from the
+            // right: mostly in the end words.
+            int k = 0;
+            while (k < words && !(~bits[k] & within(k))) ++k;
+            if (k == words) {
               row = {0, 0, -1};
               hidden = true;
               return;
             }
+            first = k * 64 + __builtin_ctzll(~bits[k] & within(k));
+            int j = words - 1;
+            while (!(~bits[j] & within(j))) --j;
+            last = j * 64 + 63 - __builtin_clzll(~bits[j] & within(j));
             hidden = hidden || base + first != p.x0 || base + last + 1 != p.x1;
             // One run unless hidden pixels lie between.
             for (int k = first >> 6; k <= last >> 6 && !gaps; ++k) {
