@@ -1284,12 +1284,17 @@ TEST_F(RenderTest, SmallOpaquePicturesOverOthersDrawTheSamePixelsAsTheScalarRefe
 // top and bottom, mirrored top to bottom, a hair off the grid either way,
 // cut to fractional rows, with clear rows and columns, tinted, faded,
 // opaque (copied), and, on a frame squeezed to half height, two texel rows
-// per pixel row, hold every byte of the reference: a row drawn from the
-// texel row next to its own, or one too many or too few at an end, differs.
+// per pixel row, hold every byte of the reference, and so do the pictures
+// under wide ones that hide their opaque pixels: a row drawn or hidden from
+// the texel row next to its own, or one too many or too few at an end,
+// differs.
 TEST_F(RenderTest, PicturesRowForRowOnThePixelGridDrawTheSamePixelsAsTheScalarReference) {
   srand48(41);
   const auto tall = randomPicture(37, 700, [](int x, int y) { return y % 7 == 3 || x < 5 ? 0 : int(lrand48() % 256); });
   const auto opaque = randomPicture(50, 420, [](int, int) { return 255; });
+  // Wide ones hide what is under their opaque texels, row by row.
+  const auto wideOpaque = randomPicture(150, 200, [](int, int) { return 255; });
+  const auto wideHoles = randomPicture(160, 260, [](int x, int y) { return (x / 16 + y / 9) % 3 ? 255 : 0; });
   struct Draw {
     const eng::Image* image;
     eng::Rect source;
@@ -1305,6 +1310,9 @@ TEST_F(RenderTest, PicturesRowForRowOnThePixelGridDrawTheSamePixelsAsTheScalarRe
       {tall.get(), {0, 0, 37, 700}, eng::Affine{1, 0, 0, -1, 160, 520.0009f}, plain, 170},  // mirrored
       {tall.get(), {3, 4.5f, 30, 600.25f}, eng::Affine::translation(210, -250), plain, 255},  // fractional rows
       {tall.get(), {0, 101.75f, 37, 80.5f}, eng::Affine{1, 0, 0, -1, 255, 210}, tint, 200},
+      {wideHoles.get(), {0, 0, 160, 260}, eng::Affine{1, 0, 0, -1, 40, 280.0008f}, plain, 255},
+      {wideOpaque.get(), {0, 0, 150, 200}, eng::Affine{1, 0, 0, -1, 100, 330}, tint, 255},
+      {wideOpaque.get(), {0, 20.5f, 150, 120}, eng::Affine::translation(190, -30.0009f), plain, 255},
       {opaque.get(), {0, 0, 50, 420}, eng::Affine::translation(300, -60), plain, 255},       // copied
       {opaque.get(), {0, 0, 50, 420}, eng::Affine{1, 0, 0, -1, 345, 380.0007f}, plain, 255},
       {opaque.get(), {0, 7.5f, 50, 200}, eng::Affine::translation(-20, 150), plain, 255},

@@ -781,11 +781,22 @@ void SdlCanvas::hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& h
       hidden.hideBox(from, to, start, lo + 1);
       return;
     }
+    auto hideRow = [&](int y, int iv) {
+      const Texture::Span run = texture.opaqueRuns[std::size_t(iv)];
+      hidden.hide(y, std::max(first, run.lo) + shift, std::min(first + count, run.hi) + shift);
+    };
+    if (int firstV, stepV; p.rowsInStep(p.y0, p.y1, minV, maxV, firstV, stepV)) {
+      // Every row shows a texel row; of an opaque image, all of it.
+      if (texture.opaque) {
+        hidden.hideBox(first + shift, first + count + shift, p.y0, p.y1);
+        return;
+      }
+      for (int y = p.y0, iv = firstV; y < p.y1; ++y, iv += stepV) hideRow(y, iv);
+      return;
+    }
     for (int y = p.y0; y < p.y1; ++y) {
       std::int32_t v;
-      if (!p.gridRow(y, v)) continue;
-      const Texture::Span run = texture.opaqueRuns[std::size_t(std::clamp(v >> 16, minV, maxV))];
-      hidden.hide(y, std::max(first, run.lo) + shift, std::min(first + count, run.hi) + shift);
+      if (p.gridRow(y, v)) hideRow(y, std::clamp(v >> 16, minV, maxV));
     }
     return;
   }
