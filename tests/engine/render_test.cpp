@@ -1366,6 +1366,63 @@ TEST_F(RenderTest, SmallOpaquePicturesOverOthersDrawTheSamePixelsAsTheScalarRefe
   }
 }
 
+// Unturned pictures on the pixel grid draw texel row after texel row
+// without working each row out: tall ones reaching far past the frame's
+// top and bottom, mirrored top to bottom, a hair off the grid either way,
+// cut to fractional rows, with clear rows and columns, tinted, faded,
+// opaque (copied), and, on a frame squeezed to half height, two texel rows
+// per pixel row, hold every byte of the reference, and so do the pictures
+// under wide ones that hide their opaque pixels: a row drawn or hidden from
+// the texel row next to its own, or one too many or too few at an end,
+// differs.
+TEST_F(RenderTest, PicturesRowForRowOnThePixelGridDrawTheSamePixelsAsTheScalarReference) {
+  srand48(41);
+  const auto tall = randomPicture(37, 700, [](int x, int y) { return y % 7 == 3 || x < 5 ? 0 : int(lrand48() % 256); });
+  const auto opaque = randomPicture(50, 420, [](int, int) { return 255; });
+  // Wide ones hide what is under their opaque texels, row by row.
+  const auto wideOpaque = randomPicture(150, 200, [](int, int) { return 255; });
+  const auto wideHoles = randomPicture(160, 260, [](int x, int y) { return (x / 16 + y / 9) % 3 ? 255 : 0; });
+  struct Draw {
+    const eng::Image* image;
+    eng::Rect source;
+    eng::Affine at;
+    eng::Color3 tint;
+    std::uint8_t opacity;
+  };
+  const eng::Color3 plain{255, 255, 255}, tint{90, 255, 170};
+  const std::vector<Draw> draws = {
+      {tall.get(), {0, 0, 37, 700}, eng::Affine::translation(10, -200), plain, 255},
+      {tall.get(), {0, 0, 37, 700}, eng::Affine::translation(60.0009f, -150.0009f), plain, 255},
+      {tall.get(), {0, 0, 37, 700}, eng::Affine::translation(110, -90.0008f), tint, 255},
+      {tall.get(), {0, 0, 37, 700}, eng::Affine{1, 0, 0, -1, 160, 520.0009f}, plain, 170},  // mirrored
+      {tall.get(), {3, 4.5f, 30, 600.25f}, eng::Affine::translation(210, -250), plain, 255},  // fractional rows
+      {tall.get(), {0, 101.75f, 37, 80.5f}, eng::Affine{1, 0, 0, -1, 255, 210}, tint, 200},
+      {wideHoles.get(), {0, 0, 160, 260}, eng::Affine{1, 0, 0, -1, 40, 280.0008f}, plain, 255},
+      {wideOpaque.get(), {0, 0, 150, 200}, eng::Affine{1, 0, 0, -1, 100, 330}, tint, 255},
+      {wideOpaque.get(), {0, 20.5f, 150, 120}, eng::Affine::translation(190, -30.0009f), plain, 255},
+      {opaque.get(), {0, 0, 50, 420}, eng::Affine::translation(300, -60), plain, 255},       // copied
+      {opaque.get(), {0, 0, 50, 420}, eng::Affine{1, 0, 0, -1, 345, 380.0007f}, plain, 255},
+      {opaque.get(), {0, 7.5f, 50, 200}, eng::Affine::translation(-20, 150), plain, 255},
+  };
+  const eng::Size design{400, 300};
+  for (const eng::Size frameSize : {eng::Size{400, 300}, eng::Size{400, 150}}) {
+    SCOPED_TRACE(testing::Message() << frameSize.width << " x " << frameSize.height);
+    auto fastDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    auto slowDevice = eng::createRenderDevice(eng::RenderBackend::Headless, frameSize, "");
+    ASSERT_TRUE(fastDevice && slowDevice);
+    dynamic_cast<eng::SdlCanvas&>(slowDevice->canvas()).setScalarReference(true);
+    for (eng::RenderDevice* device : {fastDevice.get(), slowDevice.get()}) {
+      device->beginFrame(design, {20, 60, 120, 255});
+      for (const Draw& d : draws)
+        device->canvas().drawImage(*d.image, d.source, {0, 0, d.source.size.width, d.source.size.height}, d.at, d.tint,
+                                   d.opacity);
+    }
+    auto fast = fastDevice->readFrame(), slow = slowDevice->readFrame();
+    ASSERT_TRUE(fast && slow);
+    EXPECT_EQ(differingRows(*fast, *slow), 0) << "rows differ";
+  }
+}
+
 TEST_F(RenderTest, FramesStartFromTheClearColourWhateverIsDrawnFirst) {
   // Nothing drawn, a fill first, a picture covering only part of the frame
   // first, an opaque picture covering all of it, and broken pictures.

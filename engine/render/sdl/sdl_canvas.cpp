@@ -398,16 +398,19 @@ void SdlCanvas::drawPending() {
             const std::uint64_t to1 = last < 64 ? 0 : ~0ull >> (127 - last);
             gaps = ((h0 & from0 & to0) | (h1 & from1 & to1)) != 0;
           } else {
-            for (int k = 0; k < words; ++k)
-              if (const std::uint64_t visible = ~bits[k] & within(k)) {
-                if (first < 0) first = k * 64 + __builtin_ctzll(visible);
-                last = k * 64 + 63 - __builtin_clzll(visible);
-              }
-            if (first < 0) {
+            // The first visible column from the left, the last from the
+            // right: mostly in the end words.
+            int k = 0;
+            while (k < words && !(~bits[k] & within(k))) ++k;
+            if (k == words) {
               row = {0, 0, -1};
               hidden = true;
               return;
             }
+            first = k * 64 + __builtin_ctzll(~bits[k] & within(k));
+            int j = words - 1;
+            while (!(~bits[j] & within(j))) --j;
+            last = j * 64 + 63 - __builtin_clzll(~bits[j] & within(j));
             hidden = hidden || base + first != p.x0 || base + last + 1 != p.x1;
             // One run unless hidden pixels lie between.
             for (int k = first >> 6; k <= last >> 6 && !gaps; ++k) {
@@ -661,6 +664,25 @@ void SdlCanvas::Placement::gridRows(int y, int n, int minV, int maxV, bool* show
   }
 }
 
+bool SdlCanvas::Placement::rowsInStep(int y0, int y1, int minV, int maxV, int& first, int& step) const {
+  if ((t.d != 1.0f && t.d != -1.0f) || y0 >= y1) return false;
+  // Row y's texel position is exactly +-(y + 0.5) + ty, so the fractions of
+  // all rows' positions are that of ty + 0.5. gridRow rounds it once in the
+  // sum and once in 16.16 (at most 2^-23 of its size plus 2^-17 together):
+  // with the fraction clear of 0 and 1 by twice that, every row lands one
+  // texel row on from the one before.
+  const double e = double(t.ty) + 0.5, fraction = e - std::floor(e);
+  const double margin = 2 * ((double(std::max(std::fabs(sy0), std::fabs(sy1))) + 1) * 0x1p-23 + 0x1p-17);
+  if (!(fraction > margin && fraction < 1 - margin)) return false;
+  // The rows' positions move one way, so when the first and the last row
+  // show a texel row, every row between does.
+  std::int32_t top, bottom;
+  if (!gridRow(y0, top) || !gridRow(y1 - 1, bottom)) return false;
+  step = t.d > 0 ? 1 : -1;
+  first = std::clamp(top >> 16, minV, maxV);
+  return std::clamp(bottom >> 16, minV, maxV) == first + step * (y1 - 1 - y0);
+}
+
 bool SdlCanvas::place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const {
   const Texture& texture = *blit.texture;
   const Rect& source = blit.source;
@@ -762,11 +784,22 @@ void SdlCanvas::hideOpaque(const Blit& blit, const Placement& p, HiddenPixels& h
       hidden.hideBox(from, to, start, lo + 1);
       return;
     }
+    auto hideRow = [&](int y, int iv) {
+      const Texture::Span run = texture.opaqueRuns[std::size_t(iv)];
+      hidden.hide(y, std::max(first, run.lo) + shift, std::min(first + count, run.hi) + shift);
+    };
+    if (int firstV, stepV; p.rowsInStep(p.y0, p.y1, minV, maxV, firstV, stepV)) {
+      // Every row shows a texel row; of an opaque image, all of it.
+      if (texture.opaque) {
+        hidden.hideBox(first + shift, first + count + shift, p.y0, p.y1);
+        return;
+      }
+      for (int y = p.y0, iv = firstV; y < p.y1; ++y, iv += stepV) hideRow(y, iv);
+      return;
+    }
     for (int y = p.y0; y < p.y1; ++y) {
       std::int32_t v;
-      if (!p.gridRow(y, v)) continue;
-      const Texture::Span run = texture.opaqueRuns[std::size_t(std::clamp(v >> 16, minV, maxV))];
-      hidden.hide(y, std::max(first, run.lo) + shift, std::min(first + count, run.hi) + shift);
+      if (p.gridRow(y, v)) hideRow(y, std::clamp(v >> 16, minV, maxV));
     }
     return;
   }
@@ -982,52 +1015,77 @@ void SdlCanvas::blitInStep(const Texture& texture, const Placement& p, const Vis
   const int shift = p.x0 + p.columnsFrom - first;
   const bool copy = p.plain && texture.opaque;
   const bool whole = first == 0 && end == texture.width;
-  const std::uint32_t* texels = texture.origin;
+  const std::uint32_t* const texels = texture.origin;
   const std::ptrdiff_t texelPitch = texture.pitch, pitch = target_->pitch;
   std::uint8_t* const pixels = static_cast<std::uint8_t*>(target_->pixels);
   // Each row's texels and pixels, worked out a batch of rows ahead of
   // drawing them: the rows do not depend on each other, so their arithmetic
   // overlaps, and with nothing hidden the batch is blended in one call.
+  // Every row of a batch is worked out in its place, and the rows that
+  // show no texel row or only zero texels are left out afterwards, if any
+  // (where they show none, the texel row is clamped into the picture, so
+  // there is still one to look up): no row waits for the one before it.
   constexpr int kRows = 32;
   pixel_rows::RowSpan spans[kRows];
   int ys[kRows];
-  for (int firstRow = p.y0; firstRow < p.y1; firstRow += kRows) {
-    const int last = std::min(p.y1, firstRow + kRows);
-    bool shows[kRows];
-    int rows[kRows];
-    p.gridRows(firstRow, last - firstRow, minV, maxV, shows, rows);
-    int n = 0;
-    for (int y = firstRow; y < last; ++y) {
-      if (!shows[y - firstRow]) continue;
-      const int iv = rows[y - firstRow];
-      // Zero texels change nothing: only the row's span of others is
-      // blended, in whole blocks of eight where it can be.
-      const Texture::Span span = copy    ? Texture::Span{first, end}
-                                 : whole ? texture.blocks[std::size_t(iv)]
-                                         : Texture::inBlocks(texture.spans[std::size_t(iv)], first, end);
-      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + y * pitch);
-      spans[n] = {texels + iv * texelPitch + span.lo, row + (span.lo + shift), span.hi - span.lo};
-      ys[n] = y;
-      n += span.lo < span.hi;
-    }
-    if (!copy && !visible.rows) {
-      blend.rows(spans, n);
-      continue;
-    }
-    for (int i = 0; i < n; ++i) {
-      // Pixel `from` of the row shows texel in[0].
-      const pixel_rows::RowSpan& r = spans[i];
-      std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + ys[i] * pitch);
-      const int from = int(r.out - row);
-      if (copy) {
-        visible.runs(ys[i], from, from + r.n, hidden_bits::kCopyGap, [&](int a, int b) {
-          std::memcpy(row + a, r.in + (a - from), std::size_t(b - a) * sizeof(std::uint32_t));
-        });
+  bool shows[kRows];
+  int rows[kRows];
+  int firstV = 0, stepV = 0;
+  const bool rowsInStep = p.rowsInStep(p.y0, p.y1, minV, maxV, firstV, stepV);
+  auto draw = [&](auto spanOf) {
+    for (int firstRow = p.y0; firstRow < p.y1; firstRow += kRows) {
+      const int count = std::min(p.y1 - firstRow, kRows);
+      if (rowsInStep) {
+        const int v = firstV + stepV * (firstRow - p.y0);
+        for (int j = 0; j < count; ++j) shows[j] = true, rows[j] = v + stepV * j;
       } else {
-        visible.runs(ys[i], from, from + r.n, hidden_bits::kBlendGap,
-                     [&](int a, int b) { blend(r.in + (a - from), row + a, b - a); });
+        p.gridRows(firstRow, count, minV, maxV, shows, rows);
+      }
+      int n = 0;
+      std::uint8_t* rowBytes = pixels + firstRow * pitch;
+      for (int j = 0; j < count; ++j, rowBytes += pitch) {
+        // Zero texels change nothing: only the row's span of others is
+        // blended, in whole blocks of eight where it can be.
+        const Texture::Span span = spanOf(rows[j]);
+        spans[j] = {texels + rows[j] * texelPitch + span.lo,
+                    reinterpret_cast<std::uint32_t*>(rowBytes) + (span.lo + shift), span.hi - span.lo};
+        shows[j] = shows[j] & (span.lo < span.hi);
+        n += shows[j];
+      }
+      for (int j = 0; j < count; ++j) ys[j] = firstRow + j;
+      if (n < count) {
+        n = 0;
+        for (int j = 0; j < count; ++j)
+          if (shows[j]) spans[n] = spans[j], ys[n] = ys[j], ++n;
+      }
+      if (!copy && !visible.rows) {
+        blend.rows(spans, n);
+        continue;
+      }
+      for (int i = 0; i < n; ++i) {
+        // Pixel `from` of the row shows texel in[0].
+        const pixel_rows::RowSpan& r = spans[i];
+        std::uint32_t* row = reinterpret_cast<std::uint32_t*>(pixels + ys[i] * pitch);
+        const int from = int(r.out - row);
+        if (copy) {
+          visible.runs(ys[i], from, from + r.n, hidden_bits::kCopyGap, [&](int a, int b) {
+            std::memcpy(row + a, r.in + (a - from), std::size_t(b - a) * sizeof(std::uint32_t));
+          });
+        } else {
+          visible.runs(ys[i], from, from + r.n, hidden_bits::kBlendGap,
+                       [&](int a, int b) { blend(r.in + (a - from), row + a, b - a); });
+        }
       }
     }
+  };
+  if (copy) {
+    draw([first, end](int) { return Texture::Span{first, end}; });
+  } else if (whole) {
+    const Texture::Span* blocks = texture.blocks.data();
+    draw([blocks](int iv) { return blocks[iv]; });
+  } else {
+    const Texture::Span* rowSpans = texture.spans.data();
+    draw([rowSpans, first, end](int iv) { return Texture::inBlocks(rowSpans[iv], first, end); });
   }
 }
 

@@ -186,6 +186,11 @@ class SdlCanvas final : public Canvas {
     // gridRow for the rows [y, y + n): whether each shows a texel row and
     // which, clamped to [minV, maxV] (where it shows none, any row).
     void gridRows(int y, int n, int minV, int maxV, bool* shows, int* rows) const;
+    // Whether every row of [y0, y1) shows a texel row and gridRows gives
+    // row y0's (clamped) as `first` and each next row's `step` (1 or -1)
+    // on from the one before: texel rows one for one with the output rows,
+    // their positions far enough from texel edges that rounding moves none.
+    bool rowsInStep(int y0, int y1, int minV, int maxV, int& first, int& step) const;
   };
   // False when the picture draws nothing in the rows [bandTop, bandBottom).
   bool place(const Blit& blit, int bandTop, int bandBottom, Placement& p) const;
