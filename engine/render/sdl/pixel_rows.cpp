@@ -171,6 +171,12 @@ inline void store(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_ca
 // pack puts every pixel back where it came from.
 #define CORAL_AVX2 __attribute__((target("avx2")))
 
+// Position p + k * d on a line (16.16), stepping as unsigned 32 bits, as
+// the vector lanes do.
+inline std::int32_t along(std::int32_t p, std::int32_t d, int k) {
+  return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
+}
+
 CORAL_AVX2 inline __m256i scale16x8(__m256i x, __m256i f) {
   const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(x, f), _mm256_set1_epi16(0x80));
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x0101));
@@ -352,9 +358,6 @@ CORAL_AVX2 inline __m256i bilinear8(const __m256i* quads, __m256i us, __m256i vs
 // Blocks wholly within `flat` are stored as its value, with no loads.
 CORAL_AVX2 void bilinearRowAvx2(const std::uint32_t* texels, int pitch, std::int32_t u, std::int32_t v,
                                 std::int32_t du, std::int32_t dv, int n, std::uint32_t* out, FlatRun flat) {
-  auto along = [](std::int32_t p, std::int32_t d, int k) {
-    return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
-  };
   const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i dus = _mm256_mullo_epi32(_mm256_set1_epi32(du), steps);
   const __m256i dvs = _mm256_mullo_epi32(_mm256_set1_epi32(dv), steps);
@@ -409,9 +412,6 @@ struct BlendLine {
     us = _mm256_add_epi32(_mm256_set1_epi32(along(u, du, at)), dus);
     vs = _mm256_add_epi32(_mm256_set1_epi32(along(v, dv, at)), dvs);
     texelQuads(texels, below, us, vs, factors, quads);
-  }
-  static std::int32_t along(std::int32_t p, std::int32_t d, int k) {
-    return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
   }
 };
 
@@ -713,9 +713,6 @@ struct BlendLine16 {
     us = _mm512_add_epi32(us, _mm512_set1_epi32(along(u, du, at)));
     vs = _mm512_add_epi32(vs, _mm512_set1_epi32(along(v, dv, at)));
     texelQuads16(texels, below, us, vs, factors, count <= 8, quads);
-  }
-  static std::int32_t along(std::int32_t p, std::int32_t d, int k) {
-    return std::int32_t(std::uint32_t(p) + std::uint32_t(d) * std::uint32_t(k));
   }
 };
 
